@@ -1,0 +1,25 @@
+// Pauses, the millisecond tick count and the wall clock.
+#pragma once
+
+#include "platform/wintypes.h"
+
+namespace plat {
+
+struct SYSTEMTIME {
+  WORD wYear;
+  WORD wMonth;
+  WORD wDayOfWeek;
+  WORD wDay;
+  WORD wHour;
+  WORD wMinute;
+  WORD wSecond;
+  WORD wMilliseconds;
+};
+
+void Sleep(DWORD milliseconds);
+// Milliseconds from a monotonic clock; wraps like the original 32-bit tick count.
+DWORD GetTickCount();
+void GetSystemTime(SYSTEMTIME* st);  // UTC
+void GetLocalTime(SYSTEMTIME* st);
+
+}  // namespace plat

@@ -1,0 +1,42 @@
+// Test seams of the platform layer. Internal: never exported, used only by the test suites to
+// reach states that real devices and peers cannot be made to produce on demand.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace plat::test {
+
+// Directory in which "COM1:" style device names are looked up (default "/dev").
+void SetDeviceDirectory(const std::string& dir);
+const std::string& DeviceDirectory();
+
+// Virtual clock: Sleep advances the tick count at once instead of waiting the full time. A
+// little real time still passes (1/divisor of the pause) so that peers on other threads can answer.
+void SetVirtualClock(bool on, unsigned divisor = 50);
+bool VirtualClockOn();
+
+// Fault hook for device and socket calls. It is asked before each call; returning kPass lets the
+// call go on unchanged, kFail makes it fail, and a value >= 0 for a write or send caps the bytes
+// handed to the real call (a short write).
+enum class Op {
+  kCreateFile,
+  kWriteFile,
+  kReadFile,
+  kGetCommState,
+  kSetCommState,
+  kSetCommTimeouts,
+  kWSAStartup,
+  kSocket,
+  kConnect,
+  kSend,
+  kRecv,
+  kSelect,
+};
+constexpr long kPass = -1;
+constexpr long kFail = -2;
+using FaultHook = long (*)(Op op, std::size_t requested, void* user);
+void SetFaultHook(FaultHook hook, void* user);
+long AskFault(Op op, std::size_t requested);
+
+}  // namespace plat::test

@@ -1,0 +1,207 @@
+#include "platform/winsock.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/seams.h"
+
+// glibc may define these as macros; ours are functions of the layer.
+#undef htons
+
+namespace plat {
+namespace {
+
+thread_local int t_wsaError = 0;
+int g_startups = 0;
+
+int ToWsa(int e) {
+  switch (e) {
+    case EINTR: return WSAEINTR;
+    case EBADF: return WSAENOTSOCK;
+    case EINVAL: return WSAEINVAL;
+    case EAGAIN: return WSAEWOULDBLOCK;
+    case ENOTSOCK: return WSAENOTSOCK;
+    case EADDRNOTAVAIL: return WSAEADDRNOTAVAIL;
+    case ENETUNREACH: return WSAENETUNREACH;
+    case EPIPE:
+    case ECONNABORTED: return WSAECONNABORTED;
+    case ECONNRESET: return WSAECONNRESET;
+    case ENOTCONN: return WSAENOTCONN;
+    case ETIMEDOUT: return WSAETIMEDOUT;
+    case ECONNREFUSED: return WSAECONNREFUSED;
+    case EHOSTUNREACH: return WSAEHOSTUNREACH;
+    default: return 10000 + e;
+  }
+}
+
+int Fail(int wsa) {
+  t_wsaError = wsa;
+  return SOCKET_ERROR;
+}
+
+int FailErrno() { return Fail(ToWsa(errno)); }
+
+}  // namespace
+
+void FdZero(WSAFdSet* set) { set->count = 0; }
+
+void FdSet(SOCKET s, WSAFdSet* set) {
+  for (unsigned i = 0; i < set->count; ++i)
+    if (set->sockets[i] == s) return;
+  if (set->count < 64) set->sockets[set->count++] = s;
+}
+
+int WSAFDIsSet(SOCKET s, WSAFdSet* set) {
+  for (unsigned i = 0; i < set->count; ++i)
+    if (set->sockets[i] == s) return 1;
+  return 0;
+}
+
+int WSAStartup(WORD version, WSADATA* data) {
+  if (test::AskFault(test::Op::kWSAStartup, 0) == test::kFail) return WSASYSNOTREADY;
+  if (data) {
+    data->wVersion = version;
+    data->wHighVersion = 0x0202;
+  }
+  ++g_startups;
+  return 0;
+}
+
+int WSACleanup() {
+  if (g_startups == 0) return Fail(WSANOTINITIALISED);
+  --g_startups;
+  return 0;
+}
+
+int WSAGetLastError() { return t_wsaError; }
+
+SOCKET socket(int af, int type, int protocol) {
+  if (test::AskFault(test::Op::kSocket, 0) == test::kFail) return Fail(WSAENOTSOCK), INVALID_SOCKET;
+  if (af != AF_INET_ || type != SOCK_STREAM_) return Fail(WSAEINVAL), INVALID_SOCKET;
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, protocol);
+  if (fd < 0) return FailErrno(), INVALID_SOCKET;
+  return fd;
+}
+
+int connect(SOCKET s, const SOCKADDR* name, int namelen) {
+  if (test::AskFault(test::Op::kConnect, 0) == test::kFail) return Fail(WSAECONNREFUSED);
+  if (name == nullptr || namelen < static_cast<int>(sizeof(SOCKADDR_IN))) return Fail(WSAEINVAL);
+  const auto* in = reinterpret_cast<const SOCKADDR_IN*>(name);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = in->sin_port;
+  addr.sin_addr.s_addr = in->sin_addr.s_addr_;
+  const int fd = static_cast<int>(s);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return 0;
+  if (errno != EINTR) return FailErrno();
+  // Interrupted: the connection goes on in the background; wait for its outcome.
+  pollfd p{fd, POLLOUT, 0};
+  while (poll(&p, 1, -1) < 0) {
+    if (errno != EINTR) return FailErrno();
+  }
+  int err = 0;
+  socklen_t len = sizeof err;
+  if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) return FailErrno();
+  return err == 0 ? 0 : Fail(ToWsa(err));
+}
+
+int send(SOCKET s, const char* buf, int len, int) {
+  if (len < 0) return Fail(WSAEINVAL);
+  const long fault = test::AskFault(test::Op::kSend, static_cast<std::size_t>(len));
+  if (fault == test::kFail) return Fail(WSAECONNRESET);
+  int want = len;
+  if (fault >= 0 && fault < want) want = static_cast<int>(fault);
+  int done = 0;
+  while (done < want) {
+    const ssize_t n = ::send(static_cast<int>(s), buf + done, static_cast<size_t>(want - done), MSG_NOSIGNAL);
+    if (n >= 0) {
+      done += static_cast<int>(n);
+      continue;
+    }
+    if (errno == EINTR) continue;
+    if (done > 0) break;
+    return FailErrno();
+  }
+  return done;
+}
+
+int recv(SOCKET s, char* buf, int len, int) {
+  if (len < 0) return Fail(WSAEINVAL);
+  if (test::AskFault(test::Op::kRecv, static_cast<std::size_t>(len)) == test::kFail) return Fail(WSAECONNRESET);
+  for (;;) {
+    const ssize_t n = ::recv(static_cast<int>(s), buf, static_cast<size_t>(len), 0);
+    if (n >= 0) return static_cast<int>(n);
+    if (errno != EINTR) return FailErrno();
+  }
+}
+
+int select(int, WSAFdSet* readfds, WSAFdSet* writefds, WSAFdSet* exceptfds, const TIMEVAL* timeout) {
+  if (test::AskFault(test::Op::kSelect, 0) == test::kFail) return Fail(WSAENOTSOCK);
+  pollfd fds[3 * 64];
+  WSAFdSet* sets[3] = {readfds, writefds, exceptfds};
+  const short events[3] = {POLLIN, POLLOUT, POLLPRI};
+  nfds_t n = 0;
+  for (int k = 0; k < 3; ++k) {
+    if (!sets[k]) continue;
+    for (unsigned i = 0; i < sets[k]->count; ++i) fds[n++] = pollfd{static_cast<int>(sets[k]->sockets[i]), events[k], 0};
+  }
+  int ms = -1;
+  if (timeout) {
+    const long long t = static_cast<long long>(timeout->tv_sec) * 1000 + timeout->tv_usec / 1000;
+    ms = t < 0 ? 0 : (t > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(t));
+  }
+  int r;
+  do {
+    r = poll(fds, n, ms);
+  } while (r < 0 && errno == EINTR);
+  if (r < 0) return FailErrno();
+  // Rewrite each set to the sockets that are ready, as select does. A closed peer or an error
+  // counts as readable: recv then reports it.
+  int ready = 0;
+  nfds_t j = 0;
+  for (int k = 0; k < 3; ++k) {
+    if (!sets[k]) continue;
+    WSAFdSet out;
+    for (unsigned i = 0; i < sets[k]->count; ++i, ++j) {
+      const short want = k == 0 ? static_cast<short>(POLLIN | POLLHUP | POLLERR) : events[k];
+      if (fds[j].revents & (want | POLLNVAL)) {
+        if (fds[j].revents & POLLNVAL) return Fail(WSAENOTSOCK);
+        out.sockets[out.count++] = sets[k]->sockets[i];
+        ++ready;
+      }
+    }
+    *sets[k] = out;
+  }
+  return ready;
+}
+
+int closesocket(SOCKET s) {
+  if (s < 0) return Fail(WSAENOTSOCK);
+  return ::close(static_cast<int>(s)) == 0 ? 0 : FailErrno();
+}
+
+std::uint32_t inet_addr(const char* text) {
+  if (text == nullptr) return 0xFFFFFFFFu;
+  return ::inet_addr(text);
+}
+
+std::uint16_t htons(std::uint16_t v) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  return v;
+#else
+  return static_cast<std::uint16_t>((v >> 8) | (v << 8));
+#endif
+}
+
+bool AfxSocketInit(WSADATA* data) {
+  WSADATA local{};
+  return WSAStartup(0x0101, data ? data : &local) == 0;
+}
+
+}  // namespace plat

@@ -1,0 +1,319 @@
+#include "printer/connection.h"
+
+#include <climits>
+#include <cstring>
+#include <new>
+
+#include "kvrsdk.h"
+#include "platform/clock.h"
+#include "platform/codepage.h"
+#include "platform/device.h"
+#include "platform/utf.h"
+#include "platform/winsock.h"
+#include "printer/context.h"
+#include "printer/transport.h"
+#include "support/sdklog.h"
+
+using namespace plat;
+
+namespace {
+
+constexpr std::uint32_t kStandardRates[] = {110,   300,   600,   1200,  2400,   4800,   9600,  14400,
+                                            19200, 38400, 56000, 57600, 115200, 128000, 256000};
+
+// Decimal parse as _wtol does it: leading white space, a sign, digits; saturates at the int range.
+std::int32_t WToL(const CString& s) {
+  const WCHAR* p = s;
+  while (*p == u' ' || (*p >= u'\t' && *p <= u'\r')) ++p;
+  bool negative = false;
+  if (*p == u'+' || *p == u'-') negative = *p++ == u'-';
+  long long v = 0;
+  while (*p >= u'0' && *p <= u'9') {
+    v = v * 10 + (*p++ - u'0');
+    if (v > static_cast<long long>(INT_MAX) + 1) v = static_cast<long long>(INT_MAX) + 1;
+  }
+  if (negative) v = -v;
+  if (v > INT_MAX) v = INT_MAX;
+  return static_cast<std::int32_t>(v);
+}
+
+bool IsOneOf(const CString& prefix, const WCHAR* a, const WCHAR* b, const WCHAR* c) {
+  return prefix == CString(a) || prefix == CString(b) || (c != nullptr && prefix == CString(c));
+}
+
+bool Written(KVRSDK& ctx, const char* text, std::uint32_t n) { return Write(ctx, text, n) >= static_cast<std::int32_t>(n); }
+
+}  // namespace
+
+int PortCheckAndSave(KVRSDK& ctx, const CString& port) {
+  const int colon = port.Find(u':');
+  const CString device = colon < 0 ? CString() : port.Left(colon + 1);
+  const CString rest = colon < 0 ? port : port.Mid(colon + 1);
+  ctx.m_strPort = device;
+  const CString prefix = device.Left(3);
+  if (IsOneOf(prefix, u"COM", u"BSP", u"BTC")) {
+    ctx.m_nPortType = kPortSerial;
+    const std::int32_t parsed = WToL(rest);
+    ctx.m_dwBaudrate = static_cast<std::uint32_t>(parsed);
+    SdkLog("PortCheckAndSave : Baudrate = %d", parsed);
+    bool standard = false;
+    for (std::uint32_t rate : kStandardRates) standard = standard || rate == ctx.m_dwBaudrate;
+    if (!standard) ctx.m_dwBaudrate = 14400;
+  } else if (IsOneOf(prefix, u"NET", u"ETH", nullptr)) {
+    ctx.m_nPortType = kPortTcp;
+    ctx.m_nEthPort = WToL(rest);
+    SdkLog("PortCheckAndSave : EthPort = %d", ctx.m_nEthPort);
+    if (ctx.m_nEthPort == 0) ctx.m_nEthPort = 9100;
+    ctx.m_strPort = device.Mid(3, device.GetLength() - 4);
+  } else {
+    ctx.m_nPortType = kPortDevice;
+  }
+  return 1;
+}
+
+int UnicodeToAnsi(KVRSDK&, const WCHAR* text, char* buffer, int size) {
+  if (buffer == nullptr || size <= 0) return -1;
+  std::memset(buffer, 0, static_cast<std::size_t>(size));
+  if (text == nullptr) return 0;
+  int length = 0;
+  while (text[length] != 0) ++length;
+  const int needed = WideCharToMultiByte(CP_ACP, 0, text, length, nullptr, 0, nullptr, nullptr);
+  if (needed == 0) return 0;
+  if (needed + 1 > size) return -1;
+  const int done = WideCharToMultiByte(CP_ACP, 0, text, length, buffer, size - 1, nullptr, nullptr);
+  return done == 0 ? -1 : done;
+}
+
+void ClosePort(KVRSDK& ctx) {
+  SdkLog("ClosePort: start");
+  if (ctx.m_nPortType == kPortTcp) {
+    closesocket(ctx.m_hSocket);
+    WSACleanup();
+  } else {
+    CloseHandle(ctx.m_hPort);
+  }
+}
+
+std::int32_t g_GetModel(KVRSDK&, const char* reply) {
+  SdkLog("g_GetModel : Model str = %s", reply);
+  if (reply[0] != 'K' || reply[1] != 'V') return 0;
+  if (reply[2] == '3') return 1200;
+  if (reply[2] == '4') return 1201;
+  return 0;
+}
+
+std::int32_t ModelCheck(KVRSDK& ctx) {
+  if (!Written(ctx, "\r\n", 2)) {
+    SdkLog("ModelCheck : Failed to write model check cmd.");
+    return -300;
+  }
+  Sleep(100);
+  if (!Written(ctx, "^PI0", 4)) {
+    SdkLog("ModelCheck : Failed to write model check cmd.");
+    return -300;
+  }
+  Sleep(50);
+  char reply[21] = {};
+  std::uint32_t length = 0;
+  const DWORD start = GetTickCount();
+  bool repeated = false;
+  for (;;) {
+    length += static_cast<std::uint32_t>(Read(ctx, reply + length, 20 - length, 1));
+    if (length >= 2 && reply[length - 2] == '\r' && reply[length - 1] == '\n') {
+      SdkLog("ModelCheck : read OK.");
+      break;
+    }
+    // A full reply area that still lacks its line end cannot grow: only its start is read anyway.
+    if (length >= 20) break;
+    const DWORD elapsed = GetTickCount() - start;
+    if (elapsed > 1000 && !repeated) {
+      SdkLog("ModelCheck : Rewrite model check command.");
+      repeated = true;
+      if (!Written(ctx, "^PI0", 4)) SdkLog("ModelCheck : Failed to Rewrite model check cmd.");
+    }
+    if (elapsed > 4000) {
+      SdkLog("ModelCheck : time over.");
+      break;
+    }
+  }
+  if (length == 0) {
+    SdkLog("ModelCheck : read error!!");
+    return -301;
+  }
+  ctx.m_nModel = g_GetModel(ctx, reply);
+  SdkLog("ModelCheck : model = %s, %d", reply, ctx.m_nModel);
+  if (ctx.m_nModel == 0) {
+    SdkLog("ModelCheck : not supported model.");
+    return -301;
+  }
+  return 0;
+}
+
+std::int32_t OpenCheck(KVRSDK& ctx) {
+  static const unsigned char kZeros[255] = {};
+  std::uint32_t done = 0;
+  for (int i = 0; i < 100 && done < sizeof kZeros; ++i) {
+    const std::int32_t n = Write(ctx, kZeros + done, sizeof kZeros - done);
+    if (n > 0) done += static_cast<std::uint32_t>(n);
+  }
+  if (done < sizeof kZeros) {
+    SdkLog("OpenCheck : retWritten = %d", static_cast<int>(done));
+    return -300;
+  }
+  if (ModelCheck(ctx) != 0) {
+    SdkLog("OpenCheck : ModelCheck() fail.");
+    return -105;
+  }
+  SdkLog("OpenCheck : success.");
+  return 0;
+}
+
+std::int32_t OpenEthernetPort(KVRSDK& ctx) {
+  WSADATA data{};
+  if (WSAStartup(0x0202, &data) != 0) {
+    SdkLog("OpenEthernetPort : WSAStartup fail");
+    return -105;
+  }
+  ctx.m_hSocket = socket(AF_INET_, SOCK_STREAM_, IPPROTO_TCP_);
+  if (ctx.m_hSocket == INVALID_SOCKET) {
+    SdkLog("OpenEthernetPort : socket fail");
+    WSACleanup();
+    return -105;
+  }
+  char address[256] = {};
+  UnicodeToAnsi(ctx, ctx.m_strPort, address, sizeof address);
+  SOCKADDR_IN addr{};
+  addr.sin_family = AF_INET_;
+  addr.sin_port = htons(static_cast<std::uint16_t>(ctx.m_nEthPort & 0xFFFF));
+  addr.sin_addr.s_addr_ = inet_addr(address);
+  if (connect(ctx.m_hSocket, reinterpret_cast<const SOCKADDR*>(&addr), sizeof addr) == SOCKET_ERROR) {
+    SdkLog("OpenEthernetPort : connect fail");
+    closesocket(ctx.m_hSocket);
+    WSACleanup();
+    return -105;
+  }
+  const std::int32_t result = OpenCheck(ctx);
+  SdkLog("OpenEthernetPort : chk_OpenCheck result = %d", result);
+  if (result != 0) ClosePort(ctx);
+  return result;
+}
+
+std::int32_t OpenPort(KVRSDK& ctx) {
+  if (ctx.m_strPort.GetLength() > 5) {
+    ctx.m_strPort = CString(u"\\\\.\\") + ctx.m_strPort.Left(ctx.m_strPort.GetLength() - 1);
+  }
+  ctx.m_hPort = CreateFileW(ctx.m_strPort, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (ctx.m_hPort == INVALID_HANDLE_VALUE) {
+    SdkLog("OpenPort : CreateFile Error. err = %d", static_cast<int>(GetLastError()));
+    ctx.m_hPort = nullptr;
+    return -101;
+  }
+  if (ctx.m_nPortType == kPortSerial) {
+    Sleep(5);
+    DCB dcb{};
+    dcb.DCBlength = 28;
+    if (!GetCommState(ctx.m_hPort, &dcb)) {
+      SdkLog("OpenPort : GetCommState error.");
+      ClosePort(ctx);
+      return -101;
+    }
+    dcb.BaudRate = ctx.m_dwBaudrate;
+    dcb.ByteSize = 8;
+    dcb.Parity = NOPARITY;
+    dcb.StopBits = ONESTOPBIT;
+    dcb.fParity = 0;
+    dcb.fOutxCtsFlow = 0;
+    dcb.fOutxDsrFlow = 0;
+    dcb.fDsrSensitivity = 0;
+    dcb.fOutX = 0;
+    dcb.fInX = 0;
+    dcb.fNull = 0;
+    dcb.fAbortOnError = 0;
+    dcb.fDtrControl = DTR_CONTROL_HANDSHAKE;
+    dcb.fRtsControl = RTS_CONTROL_HANDSHAKE;
+    if (!SetCommState(ctx.m_hPort, &dcb)) SdkLog("OpenPort : SetCommState");
+    COMMTIMEOUTS timeouts{};
+    timeouts.ReadIntervalTimeout = MAXDWORD;
+    timeouts.ReadTotalTimeoutMultiplier = 0;
+    timeouts.ReadTotalTimeoutConstant = 0;
+    // The baud rate is never 0 here: non-standard values were replaced by 14400.
+    timeouts.WriteTotalTimeoutMultiplier = 19200 / ctx.m_dwBaudrate;
+    timeouts.WriteTotalTimeoutConstant = 0;
+    if (!SetCommTimeouts(ctx.m_hPort, &timeouts)) {
+      SdkLog("OpenPort : SetCommTimeout");
+      ClosePort(ctx);
+      return -101;
+    }
+    if (ctx.m_dwTimeout > 1000) Sleep(1000);
+    PurgeComm(ctx.m_hPort, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
+  }
+  SdkLog("OpenPort : %d", static_cast<int>(GetTickCount()));
+  const std::int32_t result = OpenCheck(ctx);
+  if (result != 0) {
+    SdkLog("OpenPort : OpenCheck fail. lRet = %d", result);
+    ClosePort(ctx);
+  }
+  return result;
+}
+
+std::int32_t cGetCodePage(KVRSDK& ctx) {
+  if (!Written(ctx, "*MBR1,3", 7)) return -300;
+  unsigned char id = 0;
+  if (Read(ctx, &id, 1, 0) < 1) return -301;
+  ctx.m_nCodePageId = id;
+  return 0;
+}
+
+std::int32_t cPrinterOpen(KVRSDK& ctx, CString port, std::int32_t bdFlag, std::int32_t timeout) {
+  ctx.m_nOpenResult = 0;
+  SdkLog("#### VERSION : v1.0.6");
+  SdkLog("cPrinterOpen : Port = %s, BdFlag = %d, Timeout = %d", Utf16ToUtf8(port).c_str(), bdFlag, timeout);
+  port.Trim();
+  PortCheckAndSave(ctx, port);
+  if (timeout < 700) {
+    SdkLog("cPrinterOpen : timeout is under 700.");
+    timeout = 700;
+  }
+  ctx.m_dwTimeout = static_cast<std::uint32_t>(timeout);
+  ctx.m_nOpenResult = ctx.m_nPortType == kPortTcp ? OpenEthernetPort(ctx) : OpenPort(ctx);
+  ctx.m_nStatus = 0;
+  if (ctx.m_nOpenResult == 0) cGetCodePage(ctx);
+  return ctx.m_nOpenResult;
+}
+
+std::int32_t cPrinterClose(KVRSDK& ctx) {
+  ClosePort(ctx);
+  return 0;
+}
+
+extern "C" KVRSDK_API std::int32_t ConnectPrinter(const char16_t* port, std::int32_t timeout) {
+  // The original switched MFC module state here; there is no such state on this platform.
+  SdkLog("Start PrinterOpen()");
+  if (DORODEZIVUZ != nullptr) {
+    SdkLog("Error : DORODEZIVUZ not NULL");
+    return -102;
+  }
+  DORODEZIVUZ = new (std::nothrow) KVRSDK;
+  if (DORODEZIVUZ == nullptr) {
+    SdkLog("Error : Failed to create KVRSDK");
+    return -102;
+  }
+  const std::int32_t result = cPrinterOpen(*DORODEZIVUZ, CString(port), 0, timeout);
+  if (result != 0) {
+    delete DORODEZIVUZ;
+    DORODEZIVUZ = nullptr;
+  }
+  SdkLog("PrinterOpen : return = %d", result);
+  return result;
+}
+
+extern "C" KVRSDK_API std::int32_t DisconnectPrinter() {
+  SdkLog("DisconnectPrinter : start.");
+  if (DORODEZIVUZ != nullptr) {
+    cPrinterClose(*DORODEZIVUZ);
+    delete DORODEZIVUZ;
+  }
+  DORODEZIVUZ = nullptr;
+  return 0;
+}

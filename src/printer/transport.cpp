@@ -1,0 +1,127 @@
+#include "printer/transport.h"
+
+#include <cstring>
+
+#include "platform/clock.h"
+#include "printer/context.h"
+#include "support/sdklog.h"
+
+using namespace plat;
+
+namespace {
+
+constexpr std::uint32_t kChunk = 1024;
+constexpr std::uint32_t kReadArea = 1024;
+
+std::int32_t WriteSocket(KVRSDK& ctx, const void* data, std::uint32_t count) {
+  // A single send; a partial send is not continued. Counts beyond int range cannot be sent at once.
+  const int len = count > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(count);
+  const int sent = send(ctx.m_hSocket, static_cast<const char*>(data), len, 0);
+  if (sent == SOCKET_ERROR) {
+    SdkLog("Write : send fail. error code = %d", WSAGetLastError());
+    return 0;
+  }
+  return sent;
+}
+
+std::int32_t WriteDevice(KVRSDK& ctx, const void* data, std::uint32_t count) {
+  if (count == 0) return 0;
+  const auto* p = static_cast<const unsigned char*>(data);
+  std::uint32_t done = 0;
+  for (int call = 0;; ++call) {
+    SdkLog("WRITE : i = %d", call);
+    const std::uint32_t chunk = count - done < kChunk ? count - done : kChunk;
+    DWORD written = 0;
+    if (WriteFile(ctx.m_hPort, p + done, chunk, &written, nullptr)) {
+      DumpWriteData(p + done, static_cast<std::int32_t>(chunk));
+      if (written > chunk) written = chunk;  // never trust a count beyond what was asked
+      done += written;
+      if (done >= count) break;
+    }
+    if (call > 100) break;  // at most 102 calls
+  }
+  return static_cast<std::int32_t>(done);
+}
+
+}  // namespace
+
+std::int32_t Write(KVRSDK& ctx, const void* data, std::uint32_t count) {
+  if (data == nullptr) return 0;
+  if (ctx.m_nPortType == kPortTcp) return WriteSocket(ctx, data, count);
+  return WriteDevice(ctx, data, count);
+}
+
+std::int32_t Read(KVRSDK& ctx, void* buffer, std::uint32_t count, std::int32_t mode) {
+  if (buffer == nullptr || count == 0) return 0;
+  if (count > kReadArea) count = kReadArea;
+  std::uint32_t tries = mode == 1 ? 1 : (ctx.m_dwTimeout <= 100 ? 10 : ctx.m_dwTimeout / 100);
+  unsigned char receive[kReadArea] = {};
+  unsigned char total_area[kReadArea] = {};
+  std::uint32_t total = 0;
+
+  if (ctx.m_nPortType == kPortTcp) {
+    int allowance = 3;
+    for (;;) {
+      WSAFdSet set;
+      FdZero(&set);
+      FdSet(ctx.m_hSocket, &set);
+      Sleep(300);
+      if (tries == 0) break;
+      TIMEVAL zero{0, 0};
+      const int polled = select(0, &set, nullptr, nullptr, &zero);
+      if (polled == SOCKET_ERROR) {
+        SdkLog("Read : select Fail. error code = %d", WSAGetLastError());
+        return 0;
+      }
+      int received = 0;
+      const int readable = WSAFDIsSet(ctx.m_hSocket, &set);
+      if (polled > 0 && readable) {
+        received = recv(ctx.m_hSocket, reinterpret_cast<char*>(receive), static_cast<int>(count - total), 0);
+        SdkLog("Read : Ethernet Read receive = %d", received);
+        if (received == SOCKET_ERROR) {
+          SdkLog("Read : recv fail. error code = %d", WSAGetLastError());
+          return 0;
+        }
+      } else {
+        SdkLog("++++++++FD_ISSET : bwrote : %d , FD_ISSET :%d", polled, readable);
+        if (allowance > 0) {
+          --allowance;
+          continue;
+        }
+      }
+      SdkLog("### dwRd : %d, dwReadRet : %d", static_cast<int>(total), received);
+      if (received > 0) {
+        const std::uint32_t n = static_cast<std::uint32_t>(received) > count - total ? count - total
+                                                                                    : static_cast<std::uint32_t>(received);
+        std::memcpy(total_area + total, receive, n);
+        total += n;
+      }
+      if (total < count) --tries;
+      if (total >= count || received == 0) {
+        SdkLog("Read break");
+        break;
+      }
+      SdkLog("Read Failed = %d Want = %d Result = %d", static_cast<int>(tries), static_cast<int>(count),
+             static_cast<int>(total));
+    }
+  } else {
+    for (;;) {
+      Sleep(100);
+      SdkLog("Read : dwRetry = %d", static_cast<int>(tries));
+      if (tries == 0) break;
+      DWORD got = 0;
+      ReadFile(ctx.m_hPort, receive, count - total, &got, nullptr);
+      if (got > count - total) got = count - total;
+      SdkLog("Read : dwReadRet = %d", static_cast<int>(got));
+      std::memcpy(total_area + total, receive, got);
+      total += got;
+      if (total < count) --tries;
+      if (total >= count) {
+        SdkLog("read break");
+        break;
+      }
+    }
+  }
+  std::memcpy(buffer, total_area, total);
+  return static_cast<std::int32_t>(total);
+}

@@ -1,0 +1,13 @@
+// Write and Read: the only way bytes reach and leave the printer.
+#pragma once
+
+#include <cstdint>
+
+struct KVRSDK;
+
+// Returns the bytes written: the count when all went out, fewer after a failure.
+std::int32_t Write(KVRSDK& ctx, const void* data, std::uint32_t count);
+
+// Mode 1 makes a single try; any other mode tries for about the connection's time-out.
+// Never returns more than count bytes; count above 1024 is cut to 1024.
+std::int32_t Read(KVRSDK& ctx, void* buffer, std::uint32_t count, std::int32_t mode);

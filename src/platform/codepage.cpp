@@ -1,43 +1,254 @@
-// Placeholder until the ICU-backed conversion lands: ASCII only, '?' for everything else.
+// Code-page conversion on ICU.
 #include "platform/codepage.h"
 
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
+#include <unicode/uchar.h>
+#include <unicode/unorm2.h>
+#include <unicode/uset.h>
+#include <unicode/utf16.h>
+
 namespace plat {
+namespace {
 
-UINT GetACP() { return 1252; }
+// Converters stay open across calls: opening one costs more than converting a short text.
+// The cache is per thread, so no locking is needed even if callers use several threads.
+struct CachedConverter {
+  UINT codePage = 0;
+  UConverter* cnv = nullptr;
+  USet* encodable = nullptr;  // built on first use by the composition check
+  bool utf8 = false;
+  bool usedDefault = false;  // set by the substitution callback during one call
+};
 
-int WideCharToMultiByte(UINT, DWORD, const WCHAR* text, int length, char* out, int outSize, const char* defaultChar,
-                        BOOL* usedDefault) {
-  if (text == nullptr) return 0;
-  if (length < 0) {
-    length = 0;
-    while (text[length]) ++length;
-    ++length;
+void NoteSubstitution(const void* context, UConverterFromUnicodeArgs* args, const UChar* units, int32_t length,
+                      UChar32 cp, UConverterCallbackReason reason, UErrorCode* err) {
+  if (reason <= UCNV_IRREGULAR) {
+    static_cast<CachedConverter*>(const_cast<void*>(context))->usedDefault = true;
   }
-  if (usedDefault) *usedDefault = FALSE;
-  if (outSize == 0) return length;
-  if (outSize < length) return 0;
-  for (int i = 0; i < length; ++i) {
-    if (text[i] < 0x80) {
-      out[i] = static_cast<char>(text[i]);
-    } else {
-      out[i] = defaultChar ? *defaultChar : '?';
-      if (usedDefault) *usedDefault = TRUE;
-    }
-  }
-  return length;
+  UCNV_FROM_U_CALLBACK_SUBSTITUTE(nullptr, args, units, length, cp, reason, err);
 }
 
-int MultiByteToWideChar(UINT, DWORD, const char* text, int length, WCHAR* out, int outSize) {
-  if (text == nullptr) return 0;
-  if (length < 0) {
+class ConverterCache {
+ public:
+  ConverterCache() = default;
+  ConverterCache(const ConverterCache&) = delete;
+  ConverterCache& operator=(const ConverterCache&) = delete;
+  ~ConverterCache() {
+    for (CachedConverter& e : entries_) Close(e);
+  }
+
+  CachedConverter* Get(UINT codePage) {
+    for (CachedConverter& e : entries_) {
+      if (e.cnv != nullptr && e.codePage == codePage) return &e;
+    }
+    UConverter* cnv = Open(codePage);
+    if (cnv == nullptr) return nullptr;
+    CachedConverter& slot = entries_[next_];
+    next_ = (next_ + 1) % kSize;
+    Close(slot);
+    slot.codePage = codePage;
+    slot.cnv = cnv;
+    slot.utf8 = codePage == CP_UTF8;
+    UErrorCode err = U_ZERO_ERROR;
+    ucnv_setFromUCallBack(cnv, NoteSubstitution, &slot, nullptr, nullptr, &err);
+    return &slot;
+  }
+
+ private:
+  static constexpr int kSize = 8;
+
+  static UConverter* Open(UINT codePage) {
+    // UTF-16 and UTF-32 are not byte code pages for these calls.
+    if (codePage == 1200 || codePage == 1201 || codePage == 12000 || codePage == 12001) return nullptr;
+    char name[32];
+    if (codePage == 28591) {
+      std::snprintf(name, sizeof name, "ISO-8859-1");
+      return OpenName(name);
+    }
+    std::snprintf(name, sizeof name, "windows-%u", codePage);
+    if (UConverter* cnv = OpenName(name)) return cnv;
+    std::snprintf(name, sizeof name, "ibm-%u", codePage);
+    return OpenName(name);
+  }
+
+  static UConverter* OpenName(const char* name) {
+    // Some aliases (windows-1252, windows-1256) open with an ambiguity warning: only failures count.
+    UErrorCode err = U_ZERO_ERROR;
+    UConverter* cnv = ucnv_open(name, &err);
+    if (U_FAILURE(err)) return nullptr;
+    // IBM tables reach some ordinary letters only through fallback mappings.
+    ucnv_setFallback(cnv, TRUE);
+    return cnv;
+  }
+
+  static void Close(CachedConverter& e) {
+    if (e.encodable != nullptr) uset_close(e.encodable);
+    if (e.cnv != nullptr) ucnv_close(e.cnv);
+    e.encodable = nullptr;
+    e.cnv = nullptr;
+  }
+
+  CachedConverter entries_[kSize];
+  int next_ = 0;
+};
+
+CachedConverter* Converter(UINT codePage) {
+  thread_local ConverterCache cache;
+  if (codePage == CP_ACP || codePage == CP_THREAD_ACP) codePage = GetACP();
+  return cache.Get(codePage);
+}
+
+bool Encodable(CachedConverter& c, UChar32 cp) {
+  if (c.utf8) return true;
+  if (c.encodable == nullptr) {
+    UErrorCode err = U_ZERO_ERROR;
+    c.encodable = uset_openEmpty();
+    ucnv_getUnicodeSet(c.cnv, c.encodable, UCNV_ROUNDTRIP_AND_FALLBACK_SET, &err);
+    if (U_FAILURE(err)) uset_clear(c.encodable);
+  }
+  return uset_contains(c.encodable, cp) != 0;
+}
+
+bool HasCombiningMark(const WCHAR* text, int length) {
+  for (int i = 0; i < length; ++i) {
+    if (text[i] >= 0x0300 && u_getCombiningClass(text[i]) != 0) return true;
+  }
+  return false;
+}
+
+// Composes each base character with the combining marks that follow it, as long as the code
+// page has the composed character; marks that do not compose stay separate.
+std::u16string ComposeForCodePage(CachedConverter& c, const WCHAR* text, int length) {
+  UErrorCode err = U_ZERO_ERROR;
+  const UNormalizer2* nfc = unorm2_getNFCInstance(&err);
+  std::u16string out;
+  out.reserve(static_cast<std::size_t>(length));
+  UChar32 base = -1;
+  std::size_t baseAt = 0;
+  bool blocked = false;
+  int i = 0;
+  while (i < length) {
+    UChar32 cp;
+    U16_NEXT(text, i, length, cp);
+    if (U_SUCCESS(err) && base >= 0 && !blocked && u_getCombiningClass(cp) != 0) {
+      const UChar32 composed = unorm2_composePair(nfc, base, cp);
+      if (composed >= 0 && Encodable(c, composed)) {
+        out.resize(baseAt);
+        base = composed;
+        if (U_IS_BMP(composed)) {
+          out.push_back(static_cast<char16_t>(composed));
+        } else {
+          out.push_back(static_cast<char16_t>(U16_LEAD(composed)));
+          out.push_back(static_cast<char16_t>(U16_TRAIL(composed)));
+        }
+        continue;
+      }
+      blocked = true;
+    } else if (u_getCombiningClass(cp) == 0) {
+      base = cp;
+      baseAt = out.size();
+      blocked = false;
+    }
+    if (U_IS_BMP(cp)) {
+      out.push_back(static_cast<char16_t>(cp));
+    } else {
+      out.push_back(static_cast<char16_t>(U16_LEAD(cp)));
+      out.push_back(static_cast<char16_t>(U16_TRAIL(cp)));
+    }
+  }
+  return out;
+}
+
+bool LanguageIs(const std::string& lang, const char* name) { return lang == name; }
+
+}  // namespace
+
+UINT AnsiCodePageForLocale(const char* localeName) {
+  if (localeName == nullptr) return 1252;
+  // language[_territory][.codeset][@modifier]; the language decides, not the codeset.
+  std::string lang;
+  std::string territory;
+  const char* p = localeName;
+  for (; *p && *p != '_' && *p != '.' && *p != '@'; ++p) lang += static_cast<char>(*p | 0x20);
+  if (*p == '_') {
+    for (++p; *p && *p != '.' && *p != '@'; ++p) territory += static_cast<char>(*p & ~0x20);
+  }
+  struct Row {
+    const char* lang;
+    UINT cp;
+  };
+  static constexpr Row kRows[] = {
+      {"ru", 1251}, {"el", 1253}, {"tr", 1254}, {"he", 1255}, {"ar", 1256}, {"lt", 1257}, {"lv", 1257},
+      {"et", 1257}, {"vi", 1258}, {"cs", 1250}, {"pl", 1250}, {"sk", 1250}, {"hu", 1250}, {"sl", 1250},
+      {"hr", 1250}, {"ro", 1250}, {"th", 874},  {"ja", 932},  {"ko", 949},
+  };
+  for (const Row& r : kRows) {
+    if (LanguageIs(lang, r.lang)) return r.cp;
+  }
+  if (lang == "zh") {
+    if (territory == "CN") return 936;
+    if (territory == "TW") return 950;
+  }
+  return 1252;
+}
+
+UINT GetACP() { return AnsiCodePageForLocale(std::setlocale(LC_CTYPE, nullptr)); }
+
+int WideCharToMultiByte(UINT codePage, DWORD flags, const WCHAR* text, int length, char* out, int outSize,
+                        const char* defaultChar, BOOL* usedDefault) {
+  if (usedDefault) *usedDefault = FALSE;
+  if (text == nullptr || length == 0 || length < -1 || outSize < 0 || (outSize > 0 && out == nullptr)) return 0;
+  if (length == -1) {
     length = 0;
     while (text[length]) ++length;
     ++length;
   }
-  if (outSize == 0) return length;
-  if (outSize < length) return 0;
-  for (int i = 0; i < length; ++i) out[i] = static_cast<unsigned char>(text[i]);
-  return length;
+  CachedConverter* c = Converter(codePage);
+  if (c == nullptr) return 0;
+
+  std::u16string composed;
+  const UChar* src = text;
+  if ((flags & WC_COMPOSITECHECK) && HasCombiningMark(text, length)) {
+    composed = ComposeForCodePage(*c, text, length);
+    src = composed.data();
+    length = static_cast<int>(composed.size());
+  }
+
+  UErrorCode err = U_ZERO_ERROR;
+  if (!c->utf8) {
+    ucnv_setSubstChars(c->cnv, defaultChar ? defaultChar : "?", 1, &err);
+    if (U_FAILURE(err)) return 0;
+  }
+  c->usedDefault = false;
+  const int32_t n = ucnv_fromUChars(c->cnv, out, outSize, src, length, &err);
+  if (usedDefault) *usedDefault = c->usedDefault ? TRUE : FALSE;
+  if (outSize == 0) return (err == U_BUFFER_OVERFLOW_ERROR || U_SUCCESS(err)) ? n : 0;
+  if (U_FAILURE(err)) return 0;
+  return n;
+}
+
+int MultiByteToWideChar(UINT codePage, DWORD flags, const char* text, int length, WCHAR* out, int outSize) {
+  if (text == nullptr || length == 0 || length < -1 || outSize < 0 || (outSize > 0 && out == nullptr)) return 0;
+  if (length == -1) length = static_cast<int>(std::strlen(text)) + 1;
+  CachedConverter* c = Converter(codePage);
+  if (c == nullptr) return 0;
+  UErrorCode err = U_ZERO_ERROR;
+  if (flags & MB_ERR_INVALID_CHARS) {
+    ucnv_setToUCallBack(c->cnv, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+  } else {
+    ucnv_setToUCallBack(c->cnv, UCNV_TO_U_CALLBACK_SUBSTITUTE, nullptr, nullptr, nullptr, &err);
+  }
+  err = U_ZERO_ERROR;
+  const int32_t n = ucnv_toUChars(c->cnv, out, outSize, text, length, &err);
+  if (outSize == 0) return (err == U_BUFFER_OVERFLOW_ERROR || U_SUCCESS(err)) ? n : 0;
+  if (U_FAILURE(err)) return 0;
+  return n;
 }
 
 }  // namespace plat

@@ -1,5 +1,7 @@
 #include "platform/cstring.h"
 
+#include "platform/wformat.h"
+
 namespace plat {
 namespace {
 bool IsSpace(WCHAR c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f'; }
@@ -62,6 +64,19 @@ CString& CString::Trim() {
 int CString::Compare(const WCHAR* other) const {
   const std::u16string o = other ? other : u"";
   return s_ < o ? -1 : (s_ == o ? 0 : 1);
+}
+
+void CString::Format(const WCHAR* format, ...) {
+  va_list args;
+  va_start(args, format);
+  FormatV(format, args);
+  va_end(args);
+}
+
+void CString::FormatV(const WCHAR* format, va_list args) {
+  WCHAR buf[kFormatMax + 1];
+  const HRESULT hr = StringCchVPrintfW(buf, kFormatMax + 1, format, args);
+  s_ = (hr == S_OK || hr == STRSAFE_E_INSUFFICIENT_BUFFER) ? buf : u"";
 }
 
 }  // namespace plat

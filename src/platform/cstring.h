@@ -1,6 +1,7 @@
 // The platform's 16-bit string class, with the operations the library uses.
 #pragma once
 
+#include <cstdarg>
 #include <string>
 
 #include "platform/wintypes.h"
@@ -33,6 +34,12 @@ class CString {
   CString& TrimLeft();
   CString& TrimRight();
   int Compare(const WCHAR* other) const;
+
+  // printf-style, with the 16-bit conventions of StringCchPrintfW ("%s" takes a 16-bit string).
+  // Keeps at most the first kFormatMax characters of the output; a bad format gives "".
+  static constexpr int kFormatMax = 1024;
+  void Format(const WCHAR* format, ...);
+  void FormatV(const WCHAR* format, va_list args);
 
   CString& operator=(const WCHAR* s) {
     s_ = s ? s : u"";

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -128,6 +129,9 @@ void FakePrinter::Run() {
       const int c = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
       std::lock_guard<std::mutex> lock(mu_);
       if (c >= 0) {
+        // Answers go out at once: Nagle's wait for the host's delayed ACK would stall replies.
+        const int one = 1;
+        setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         conn_ = c;
         hungUp_ = false;
       }

@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -207,6 +208,8 @@ int ServeTcp(const Options& o, std::FILE* out) {
       std::perror("printer-emulator: accept");
       return 1;
     }
+    const int one = 1;
+    setsockopt(conn, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);  // answers must not wait for ACKs
     std::fprintf(out, "# connection\n");
     Session s(o, out, pictures);
     std::uint8_t buf[65536];

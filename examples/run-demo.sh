@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Starts the printer emulator on a free port, runs the demo against it, and shows what the
+# emulator received. Argument: the build folder.
+set -euo pipefail
+build=${1:?build folder}
+work=$(mktemp -d /tmp/kvrsdk-demo-XXXXXX)
+"$build/printer-emulator" --port 0 --port-file "$work/port" --listing "$work/listing.txt" \
+  --png-dir "$work" --once &
+emulator=$!
+trap 'kill $emulator 2>/dev/null || true' EXIT
+for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.05; done
+port=$(cat "$work/port")
+echo "== demo program (printer emulator on 127.0.0.1:$port)"
+"$build/demo" "NET127.0.0.1:$port"
+wait $emulator || true
+trap - EXIT
+echo
+echo "== what the printer received, one command per line"
+cat "$work/listing.txt"
+if ls "$work"/*.png >/dev/null 2>&1; then
+  echo
+  echo "== pictures the printer would print:"
+  ls "$work"/*.png
+fi
+echo
+echo "(files kept in $work)"

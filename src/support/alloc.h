@@ -1,0 +1,46 @@
+// Zero-filled allocation, copies of C strings, code-page conversion into new buffers, and the
+// wipe-then-release functions. Every block is released by the partner of the function that made
+// it: FreeAndNull for MallocZero/MallocResize, SecureDeleteStringA for the 8-bit text blocks,
+// SecureDeleteStringW for the 16-bit ones, SecureDelete for the untyped byte blocks (which are
+// 8-bit blocks, so SecureDelete also releases an 8-bit text with a known size).
+// Allocation failure throws std::bad_alloc, as operator new does.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/wintypes.h"
+
+// Overwrites n bytes with zeros in a way the optimiser cannot drop. Every wiping release goes
+// through it.
+void SecureZero(void* p, std::size_t n);
+
+void* NewZero(int n);
+char* NewStringA(int n);              // n + 1 bytes
+plat::WCHAR* NewStringW(int n);       // n + 1 characters
+void AllocZero(void** p, int n);
+void MallocZero(void** p, int n);
+void AllocStringA(char** p, int n);
+void AllocStringW(plat::WCHAR** p, int n);
+
+void MallocResize(void** p, int n);
+void SecureResize(void** p, int n);
+void GrowStringA(char** p, int n);
+void GrowStringW(plat::WCHAR** p, int n);
+
+void FreeAndNull(void** p);
+void SecureDelete(void** p, int n);
+void SecureDeleteStringA(char** p);
+void SecureDeleteStringW(plat::WCHAR** p);
+
+int DupStringA(const char* src, char** out);
+int DupStringW(const plat::WCHAR* src, plat::WCHAR** out);
+int CopyStringA(const char* src, char* dst, int n);
+int CopyStringW(const plat::WCHAR* src, plat::WCHAR* dst, int n);
+int SafeStrLen(const char* s);
+int SafeStrLenW(const plat::WCHAR* s);
+
+// Converts the whole zero-terminated text into a new zero-terminated buffer in *out. Returns the
+// byte (or character) count; 0 allocates nothing and leaves *out as it was; -1 means the second
+// conversion failed and *out holds an empty, zero-filled block that the caller releases.
+int UnicodeToMultiByte(const plat::WCHAR* text, char** out, plat::UINT codePage);
+int MultiByteToUnicode(const char* text, plat::WCHAR** out, plat::UINT codePage);

@@ -1,0 +1,92 @@
+// The bytes of command texts: the ANSI path with composition and the default character, the
+// Arabic and Farsi ids through the library's converters, empty and NULL texts.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "encoding/convert.h"
+#include "platform/codepage.h"
+#include "printer/context.h"
+#include "printer/text_data.h"
+#include "support/fake_printer.h"
+
+using testing_support::Hex;
+
+namespace {
+
+// Converts through MakePrintData and checks the zero byte behind the reported count.
+std::string Make(std::int32_t codePageId, const char16_t* text) {
+  KVRSDK ctx;
+  ctx.m_nCodePageId = codePageId;
+  std::int32_t count = -1;
+  char* data = MakePrintData(ctx, text, &count);
+  EXPECT_NE(data, nullptr);
+  EXPECT_GE(count, 0);
+  if (data == nullptr || count < 0) return "<none>";
+  EXPECT_EQ(data[count], '\0') << "zero byte behind the count";
+  std::string bytes(data, static_cast<std::size_t>(count));
+  ReleasePrintData(data, count);
+  EXPECT_EQ(data, nullptr);
+  return bytes;
+}
+
+std::string Convert(const std::u16string& text, int codepage) {
+  char* out = nullptr;
+  const int n = ConvertText(text.c_str(), static_cast<int>(text.size()), &out, codepage, '?');
+  std::string bytes = out != nullptr ? std::string(out, static_cast<std::size_t>(n > 0 ? n : 0)) : std::string();
+  delete[] out;
+  return bytes;
+}
+
+TEST(TextData, AnsiPathInTheCLocale) {
+  ASSERT_EQ(plat::GetACP(), 1252u) << "tests run in the C locale";
+  struct Case {
+    std::int32_t id;
+    const char16_t* text;
+    std::string expected;
+    const char* note;
+  } cases[] = {
+      {0, u"ABC", "ABC", "plain ASCII"},
+      {0, u"", "", "empty text"},
+      {0, nullptr, "", "NULL is the empty text"},
+      {0, u"e\u0301", "\xE9", "letter and combining acute compose into one byte"},
+      {0, u"A\u0308x", "\xC4x", "composition inside a text"},
+      {0, u"\u00E9t\u00E9", "\xE9t\xE9", "precomposed letters"},
+      {0, u"A\u4E00B", "A?B", "a character 1252 lacks becomes '?'"},
+      {0, u"\u20AC", "\x80", "euro sign, a 1252-only byte"},
+      {20, u"ABC", "ABC", "id 20 is not a converter id"},
+      {255, u"x\u00FF", "x\xFF", "any other id"},
+  };
+  for (const Case& c : cases) {
+    const std::string got = Make(c.id, c.text);
+    EXPECT_EQ(got, c.expected) << c.note << "\n" << Hex(got);
+  }
+}
+
+TEST(TextData, LongTextConvertsWhole) {
+  const std::u16string text(4000, u'\u00E9');
+  EXPECT_EQ(Make(0, text.c_str()), std::string(4000, '\xE9'));
+}
+
+TEST(TextData, ArabicAndFarsiIdsGoThroughTheConverters) {
+  const std::u16string arabic = u"\u0627\u0644\u0639\u0631\u0628\u064A\u0629 12";
+  struct Case {
+    std::int32_t id;
+    int codepage;
+  } cases[] = {{19, 864}, {24, 27}};
+  for (const Case& c : cases) {
+    for (const std::u16string& text : {arabic, std::u16string(u"ABC")}) {
+      const std::string got = Make(c.id, text.c_str());
+      const std::string want = Convert(text, c.codepage);
+      EXPECT_EQ(got, want) << "id " << c.id << " converts with code " << c.codepage << "\n"
+                           << Hex(got) << "\nwant\n"
+                           << Hex(want);
+    }
+    EXPECT_NE(Make(c.id, arabic.c_str()), Make(0, arabic.c_str())) << "id " << c.id << " is not the ANSI path";
+    EXPECT_EQ(Make(c.id, u""), "") << "empty text, id " << c.id;
+    EXPECT_EQ(Make(c.id, nullptr), "") << "NULL text, id " << c.id;
+  }
+}
+
+}  // namespace

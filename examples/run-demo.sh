@@ -11,7 +11,7 @@ trap 'kill $emulator 2>/dev/null || true' EXIT
 for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.05; done
 port=$(cat "$work/port")
 echo "== demo program (printer emulator on 127.0.0.1:$port)"
-"$build/demo" "NET127.0.0.1:$port"
+"$build/demo" "NET127.0.0.1:$port" "$work/demo-picture.bmp"
 wait $emulator || true
 trap - EXIT
 echo
@@ -19,7 +19,7 @@ echo "== what the printer received, one command per line"
 cat "$work/listing.txt"
 if ls "$work"/*.png >/dev/null 2>&1; then
   echo
-  echo "== pictures the printer would print:"
+  echo "== pictures the printer would print (PNG files):"
   ls "$work"/*.png
 fi
 echo

@@ -22,6 +22,16 @@ typedef char16_t kvr_char16;
 typedef uint16_t kvr_char16;
 #endif
 
+/* A flag parameter: one byte, 0 false. The library reads the caller's byte as it is, so a
+ * setter documented as "only 1 turns it on" treats any other byte as off. */
+#if defined(KVRSDK_BUILDING)
+typedef uint8_t kvr_bool;
+#elif defined(__cplusplus)
+typedef bool kvr_bool;
+#else
+typedef _Bool kvr_bool;
+#endif
+
 /* Status codes. */
 enum {
   KVR_OK = 0,
@@ -64,25 +74,16 @@ KVRSDK_API int32_t ClearBuffer(void);
  * Returns KVR_OK, KVR_E_NOT_CONNECTED, KVR_E_WRITE or pending status bits. */
 KVRSDK_API int32_t PrintDirect(const char* data);
 
-/* Prints the collected label: appends "P<sets>,<copies>" and sends everything.
+/* Prints the collected label: appends the print command "P<value1>,<value2>" CR (the two print
+ * values go out unchanged) and sends everything collected.
  * Returns KVR_OK, KVR_E_NOT_CONNECTED, KVR_E_WRITE (content kept) or pending status bits. */
-KVRSDK_API int32_t Prints(int32_t sets, int32_t copies);
+KVRSDK_API int32_t Prints(int32_t value1, int32_t value2);
 
 /* Reads the printer's status byte. Returns 0 when ready, the status bits, KVR_E_NOT_CONNECTED,
  * KVR_E_WRITE or KVR_E_NO_ANSWER. */
 KVRSDK_API int32_t CheckPrinterStatus(void);
 
 /* Printer set-up */
-
-/* A flag parameter: one byte, 0 false. The library reads the caller's byte as it is, so a
- * setter documented as "only 1 turns it on" treats any other byte as off. */
-#if defined(KVRSDK_BUILDING)
-typedef uint8_t kvr_bool;
-#elif defined(__cplusplus)
-typedef bool kvr_bool;
-#else
-typedef _Bool kvr_bool;
-#endif
 
 /* Sets speed (0..5, nearer bound outside), density (0..20, likewise), orientation ('T' or 'B',
  * anything else 'T'), cutter (1 on) with its count (0: none; else its low 8 bits) and back feed
@@ -178,6 +179,14 @@ KVRSDK_API int32_t PrintBlock(int32_t x1, int32_t y1, int32_t x2, int32_t y2, in
 KVRSDK_API int32_t PrintCircle(int32_t x, int32_t y, int32_t size, int32_t multiple);
 
 /* Label content: pictures */
+
+/* Prints a picture file at (x, y) at once as a 1-bit raster, ahead of collected label content
+ * (which stays collected). A path containing ".bmp" is read as a Windows bitmap, any other as
+ * JPEG, PNG or GIF. dither (1 on) brightens and dithers it, else every pixel that is not pure
+ * white prints; compress (1 on) sends it run-length coded. Returns KVR_OK, KVR_E_NOT_CONNECTED,
+ * KVR_E_PICTURE (unreadable or broken file, or more than 65535 rows or bytes per row),
+ * KVR_E_WRITE or pending status bits. */
+KVRSDK_API int32_t PrintImage(int32_t x, int32_t y, const kvr_char16* path, kvr_bool dither, kvr_bool compress);
 
 /* Printer control */
 

@@ -6,7 +6,8 @@
 
 using namespace plat;
 
-CCodepage::CCodepage() { Init(); }
+// m_Output starts as a fresh 64-byte buffer already, so the constructor skips Init's reset.
+CCodepage::CCodepage() { InitFields(); }
 
 CCodepage::~CCodepage() {
   m_Output.Clear();
@@ -15,12 +16,16 @@ CCodepage::~CCodepage() {
 }
 
 void CCodepage::Init() {
+  InitFields();
+  m_Output.Reset(64);
+}
+
+void CCodepage::InitFields() {
   m_nCodepage = 0;
   m_cReplace = '?';
   SecureDeleteStringW(&m_pszUnicode);
   m_nUnicodeLen = 0;
   ReleaseConverted();
-  m_Output.Reset(64);
   m_bReverse = true;
   m_bShape = true;
 }

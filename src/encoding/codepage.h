@@ -53,5 +53,6 @@ class CCodepage {
   CCodeMap m_mapCode;
 
  private:
+  void InitFields();
   void ReleaseConverted();
 };

@@ -13,6 +13,7 @@ class CWinApp {
   CWinApp(const CWinApp&) = delete;
   CWinApp& operator=(const CWinApp&) = delete;
   virtual BOOL InitInstance();
+  const WCHAR* AppName() const { return appName_; }
 
  private:
   const WCHAR* appName_;

@@ -23,6 +23,7 @@ struct CachedConverter {
   UConverter* cnv = nullptr;
   USet* encodable = nullptr;  // built on first use by the composition check
   bool utf8 = false;
+  bool singleByte = false;  // every code point gives exactly one byte, the default one included
   bool usedDefault = false;  // set by the substitution callback during one call
 };
 
@@ -55,6 +56,7 @@ class ConverterCache {
     slot.codePage = codePage;
     slot.cnv = cnv;
     slot.utf8 = codePage == CP_UTF8;
+    slot.singleByte = ucnv_getMaxCharSize(cnv) == 1;
     UErrorCode err = U_ZERO_ERROR;
     ucnv_setFromUCallBack(cnv, NoteSubstitution, &slot, nullptr, nullptr, &err);
     return &slot;
@@ -218,6 +220,14 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, const WCHAR* text, int lengt
     composed = ComposeForCodePage(*c, text, length);
     src = composed.data();
     length = static_cast<int>(composed.size());
+  }
+
+  // Sizing a single-byte conversion needs no conversion: one byte per code point, and an
+  // unpaired surrogate is one code point that becomes the default character.
+  if (outSize == 0 && c->singleByte && usedDefault == nullptr) {
+    int count = 0;
+    for (int i = 0; i < length; ++count) U16_FWD_1(src, i, length);
+    return count;
   }
 
   UErrorCode err = U_ZERO_ERROR;

@@ -116,6 +116,7 @@ enum class PictureOp {
   kStretchDIBits,
   kCoInitializeEx,
   kCoCreateInstance,
+  kRasterBuffer,  // the command and raster buffers of the raster commands
 };
 // Returns true to make the call fail.
 using PictureFaultHook = bool (*)(PictureOp op, void* user);

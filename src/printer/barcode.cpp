@@ -37,8 +37,8 @@ std::int32_t cPrint1DBarcode(KVRSDK& ctx, std::int32_t x, std::int32_t y, std::i
                              std::int32_t p5, std::int32_t p6, std::int32_t p7, std::int32_t p8, const char16_t* data) {
   const std::int32_t pending = StatusPreCheck(ctx, "cPrint1DBarcode");
   if (pending != 0) return pending;
-  return Emit(ctx, data, "cPrint1DBarcode : end", "B1%d,%d,%d,%d,%d,%d,%d,%d,", x, y, InRange(p3, 0, 16, 1), p4, p5,
-              p6, InRange(p7, 0, 3, 0), InRange(p8, 0, 8, 0));
+  return Emit(ctx, data, "cPrint1DBarcode : end", "B1%d,%d,%d,%d,%d,%d,%d,%d,", x, y, InRange(p3, 0, 16, 1), p4, p5, p6,
+              InRange(p7, 0, 3, 0), InRange(p8, 0, 8, 0));
 }
 
 std::int32_t cPrintMaxiCode(KVRSDK& ctx, std::int32_t x, std::int32_t y, std::int32_t p3, const char16_t* data) {
@@ -75,9 +75,8 @@ std::int32_t cPrintDataMatrix(KVRSDK& ctx, std::int32_t x, std::int32_t y, std::
               p4 != 0 ? 'R' : 'N', InRange(p5, 0, 3, 0));
 }
 
-std::int32_t cPrintAztec(KVRSDK& ctx, std::int32_t x, std::int32_t y, std::int32_t p3, std::int32_t p4,
-                         std::int32_t p5, std::uint8_t p6, std::int32_t p7, std::int32_t p8, std::int32_t p9,
-                         const char16_t* data) {
+std::int32_t cPrintAztec(KVRSDK& ctx, std::int32_t x, std::int32_t y, std::int32_t p3, std::int32_t p4, std::int32_t p5,
+                         std::uint8_t p6, std::int32_t p7, std::int32_t p8, std::int32_t p9, const char16_t* data) {
   const std::int32_t pending = StatusPreCheck(ctx, "cPrintAztec");
   if (pending != 0) return pending;
   return Emit(ctx, data, "cPrintAztec : end", "B2%d,%d,A,%d,%d,%d,%d,%d,%d,%d,", x, y, InRange(p3, 1, 10, 2),
@@ -99,8 +98,8 @@ std::int32_t cPrintCODELOCK(KVRSDK& ctx, std::int32_t x, std::int32_t y, std::in
   const std::int32_t pending = StatusPreCheck(ctx, "cPrintCODELOCK");
   if (pending != 0) return pending;
   const char letter = (mode == 'A' || mode == 'E' || mode == 'F') ? mode : 'E';
-  return Emit(ctx, data, "cPrintCODELOCK : end", "B2%d,%d,C,%d,%d,%d,%d,%d,%c,%d,0,", x, y, p3, p4, p5,
-              p6 != 0 ? 1 : 0, InRange(p7, 2, 62, 30), letter, InRange(p9, 1, 18, 10));
+  return Emit(ctx, data, "cPrintCODELOCK : end", "B2%d,%d,C,%d,%d,%d,%d,%d,%c,%d,0,", x, y, p3, p4, p5, p6 != 0 ? 1 : 0,
+              InRange(p7, 2, 62, 30), letter, InRange(p9, 1, 18, 10));
 }
 
 std::int32_t cPrintMicroPDF(KVRSDK& ctx, std::int32_t x, std::int32_t y, std::int32_t p3, std::int32_t p4,
@@ -124,8 +123,7 @@ std::int32_t cPrintGS1DataBar(KVRSDK& ctx, std::int32_t x, std::int32_t y, std::
 extern "C" KVRSDK_API std::int32_t Print1DBarcode(std::int32_t x, std::int32_t y, std::int32_t p3, std::int32_t p4,
                                                   std::int32_t p5, std::int32_t p6, std::int32_t p7, std::int32_t p8,
                                                   const char16_t* data) {
-  return RunExport("Print1DBarcode",
-                   [=](KVRSDK& c) { return cPrint1DBarcode(c, x, y, p3, p4, p5, p6, p7, p8, data); });
+  return RunExport("Print1DBarcode", [=](KVRSDK& c) { return cPrint1DBarcode(c, x, y, p3, p4, p5, p6, p7, p8, data); });
 }
 
 extern "C" KVRSDK_API std::int32_t PrintMaxiCode(std::int32_t x, std::int32_t y, std::int32_t p3,

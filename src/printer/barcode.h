@@ -18,9 +18,8 @@ std::int32_t cPrintQRCode(KVRSDK& ctx, std::int32_t x, std::int32_t y, std::int3
                           std::int32_t p5, std::int32_t p6, const char16_t* data);
 std::int32_t cPrintDataMatrix(KVRSDK& ctx, std::int32_t x, std::int32_t y, std::int32_t p3, std::uint8_t p4,
                               std::int32_t p5, const char16_t* data);
-std::int32_t cPrintAztec(KVRSDK& ctx, std::int32_t x, std::int32_t y, std::int32_t p3, std::int32_t p4,
-                         std::int32_t p5, std::uint8_t p6, std::int32_t p7, std::int32_t p8, std::int32_t p9,
-                         const char16_t* data);
+std::int32_t cPrintAztec(KVRSDK& ctx, std::int32_t x, std::int32_t y, std::int32_t p3, std::int32_t p4, std::int32_t p5,
+                         std::uint8_t p6, std::int32_t p7, std::int32_t p8, std::int32_t p9, const char16_t* data);
 std::int32_t cPrintCode49(KVRSDK& ctx, std::int32_t x, std::int32_t y, std::int32_t p3, std::int32_t p4,
                           std::int32_t p5, std::int32_t p6, std::int32_t p7, std::int32_t p8, const char16_t* data);
 std::int32_t cPrintCODELOCK(KVRSDK& ctx, std::int32_t x, std::int32_t y, std::int32_t p3, std::int32_t p4,
@@ -29,5 +28,4 @@ std::int32_t cPrintCODELOCK(KVRSDK& ctx, std::int32_t x, std::int32_t y, std::in
 std::int32_t cPrintMicroPDF(KVRSDK& ctx, std::int32_t x, std::int32_t y, std::int32_t p3, std::int32_t p4,
                             std::int32_t p5, std::int32_t p6, const char16_t* data);
 std::int32_t cPrintGS1DataBar(KVRSDK& ctx, std::int32_t x, std::int32_t y, std::int32_t p3, std::int32_t p4,
-                              std::int32_t p5, std::int32_t p6, std::int32_t p7, std::int32_t p8,
-                              const char16_t* data);
+                              std::int32_t p5, std::int32_t p6, std::int32_t p7, std::int32_t p8, const char16_t* data);

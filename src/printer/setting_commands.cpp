@@ -90,8 +90,8 @@ std::int32_t cSetBackFeed(KVRSDK& ctx, std::uint8_t backFeed) {
   return r;
 }
 
-std::int32_t cSetPaper(KVRSDK& ctx, std::int32_t first, std::int32_t second, std::int32_t media,
-                       std::int32_t fourth, std::int32_t fifth) {
+std::int32_t cSetPaper(KVRSDK& ctx, std::int32_t first, std::int32_t second, std::int32_t media, std::int32_t fourth,
+                       std::int32_t fifth) {
   const std::int32_t pending = StatusPreCheck(ctx, "cSetPaper");
   if (pending != 0) return pending;
   if (ctx.m_nPaper1 == first && ctx.m_nPaper2 == second && ctx.m_nPaper3 == media && ctx.m_nPaper4 == fourth &&
@@ -147,8 +147,8 @@ std::int32_t cSetCharacterSet(KVRSDK& ctx, std::int32_t charSet, std::int32_t co
 }
 
 extern "C" KVRSDK_API std::int32_t SetConfigOfPrinter(std::int32_t speed, std::int32_t density,
-                                                      std::int32_t orientation, kvr_bool cutter,
-                                                      std::int32_t cutCount, kvr_bool backFeed) {
+                                                      std::int32_t orientation, kvr_bool cutter, std::int32_t cutCount,
+                                                      kvr_bool backFeed) {
   return RunExport(
       "SetConfigOfPrinter",
       [=](KVRSDK& c) {

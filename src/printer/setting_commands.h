@@ -14,8 +14,8 @@ std::int32_t cSetOrientation(KVRSDK& ctx, std::int32_t orientation);
 // Only the byte 1 turns the cutter or the back feed on.
 std::int32_t cSetCutter(KVRSDK& ctx, std::uint8_t cutter, std::int32_t count);
 std::int32_t cSetBackFeed(KVRSDK& ctx, std::uint8_t backFeed);
-std::int32_t cSetPaper(KVRSDK& ctx, std::int32_t first, std::int32_t second, std::int32_t media,
-                       std::int32_t fourth, std::int32_t fifth);
+std::int32_t cSetPaper(KVRSDK& ctx, std::int32_t first, std::int32_t second, std::int32_t media, std::int32_t fourth,
+                       std::int32_t fifth);
 std::int32_t cSetMargin(KVRSDK& ctx, std::int32_t first, std::int32_t second);
 // Out-of-range values become 0; the code-table id then drives the text conversion.
 std::int32_t cSetCharacterSet(KVRSDK& ctx, std::int32_t charSet, std::int32_t codePageId);

@@ -38,11 +38,11 @@ std::int32_t cPrintDeviceFont(KVRSDK& ctx, std::int32_t x, std::int32_t y, std::
   char fixed[64] = {};
   int n;
   if (font >= 97 && font <= 110) {
-    n = std::snprintf(fixed, sizeof fixed, "T%d,%d,%c,%d,%d,0,%d,N,%c,", x, y, static_cast<char>(font), value4,
-                      value5, value6, flagLetter);
+    n = std::snprintf(fixed, sizeof fixed, "T%d,%d,%c,%d,%d,0,%d,N,%c,", x, y, static_cast<char>(font), value4, value5,
+                      value6, flagLetter);
   } else {
-    n = std::snprintf(fixed, sizeof fixed, "T%d,%d,%d,%d,%d,0,%d,N,%c,", x, y, InRange(font, 0, 9, 3), value4,
-                      value5, value6, flagLetter);
+    n = std::snprintf(fixed, sizeof fixed, "T%d,%d,%d,%d,%d,0,%d,N,%c,", x, y, InRange(font, 0, 9, 3), value4, value5,
+                      value6, flagLetter);
   }
   const std::int32_t result = AppendWithText(ctx, fixed, static_cast<std::size_t>(n), text);
   SdkLog("cPrintDeviceFont : end");
@@ -58,10 +58,10 @@ std::int32_t cPrintVectorFont(KVRSDK& ctx, std::int32_t x, std::int32_t y, std::
   const char alignLetter = align == 1 ? 'C' : align == 2 ? 'R' : 'L';
   // Five unbounded values can take 11 characters each: 128 bytes hold any command.
   char fixed[128] = {};
-  const int n = std::snprintf(fixed, sizeof fixed, "V%d,%d,%c,%d,%d,%d,%c,%c,%c,%d,%c,%d,", x, y, VectorFontLetter(font),
-                              value4, value5, value6, bold != 0 ? 'B' : 'N', reverse != 0 ? 'R' : 'N',
-                              italic != 0 ? 'I' : 'N', InRange(value10, 0, 3, 0), alignLetter,
-                              InRange(value12, 0, 1, 0));
+  const int n =
+      std::snprintf(fixed, sizeof fixed, "V%d,%d,%c,%d,%d,%d,%c,%c,%c,%d,%c,%d,", x, y, VectorFontLetter(font), value4,
+                    value5, value6, bold != 0 ? 'B' : 'N', reverse != 0 ? 'R' : 'N', italic != 0 ? 'I' : 'N',
+                    InRange(value10, 0, 3, 0), alignLetter, InRange(value12, 0, 1, 0));
   SdkLog("cPrintVectorFont : vector length = %d", n);
   const std::int32_t result = AppendWithText(ctx, fixed, static_cast<std::size_t>(n), text);
   SdkLog("cPrintVectorFont : end");
@@ -110,6 +110,6 @@ extern "C" KVRSDK_API std::int32_t PrintVectorFont(std::int32_t x, std::int32_t 
 
 extern "C" KVRSDK_API std::int32_t PrintTest() {
   return RunExport(
-      "PrintTest", [](KVRSDK& c) { return cPrintTest(c, 10, 10, '2', 1, 1, 0, 0, 'N', 'N', u"KAVORIN LABEL SDK TEST."); },
-      false);
+      "PrintTest",
+      [](KVRSDK& c) { return cPrintTest(c, 10, 10, '2', 1, 1, 0, 0, 'N', 'N', u"KAVORIN LABEL SDK TEST."); }, false);
 }

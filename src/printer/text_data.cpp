@@ -33,28 +33,42 @@ char* ConvertShaped(const char16_t* text, int codepage, std::int32_t* count) {
   return out;
 }
 
-char* ConvertAnsi(const char16_t* text, std::int32_t* count) {
-  const int needed = WideCharToMultiByte(CP_ACP, WC_COMPOSITECHECK, text, -1, nullptr, 0, nullptr, nullptr);
-  if (needed <= 0) return EmptyData(count);
-  // Twice the measured size, as the conversion itself may ask for a little more room.
-  const std::size_t room = 2 * static_cast<std::size_t>(needed);
-  char* out = new char[room + 1];
-  const int outSize = room > INT_MAX ? INT_MAX : static_cast<int>(room);
-  const int converted = WideCharToMultiByte(CP_ACP, WC_COMPOSITECHECK, text, -1, out, outSize, nullptr, nullptr);
-  // The converted count includes the terminating zero of the text.
-  *count = converted > 0 ? converted - 1 : 0;
-  out[*count] = '\0';
-  return out;
+char* ConvertAnsi(const char16_t* text, UINT codePage, std::int32_t* count) {
+  // Two bytes per UTF-16 unit hold the text in any single- or double-byte code page, so one
+  // conversion normally does; the measuring pass is kept for code pages that need more.
+  const std::size_t length = std::char_traits<char16_t>::length(text);
+  std::size_t room = 2 * (length + 1);
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 1) {
+      const int needed = WideCharToMultiByte(codePage, WC_COMPOSITECHECK, text, -1, nullptr, 0, nullptr, nullptr);
+      if (needed <= 0 || 2 * static_cast<std::size_t>(needed) <= room) break;
+      room = 2 * static_cast<std::size_t>(needed);
+    }
+    if (room > INT_MAX) continue;
+    char* out = new char[room + 1];
+    const int converted =
+        WideCharToMultiByte(codePage, WC_COMPOSITECHECK, text, -1, out, static_cast<int>(room), nullptr, nullptr);
+    if (converted > 0) {
+      // The converted count includes the terminating zero of the text.
+      *count = converted - 1;
+      out[*count] = '\0';
+      return out;
+    }
+    SecureZero(out, room + 1);
+    delete[] out;
+  }
+  return EmptyData(count);
 }
 
 }  // namespace
 
 char* MakePrintData(KVRSDK& ctx, const char16_t* text, std::int32_t* count) {
-  SdkLog("MakePrintData : ACP = %d", static_cast<int>(GetACP()));
+  const UINT acp = GetACP();
+  SdkLog("MakePrintData : ACP = %d", static_cast<int>(acp));
   if (text == nullptr) text = u"";
   if (ctx.m_nCodePageId == kArabicTableId) return ConvertShaped(text, 864, count);
   if (ctx.m_nCodePageId == kFarsiTableId) return ConvertShaped(text, 27, count);
-  return ConvertAnsi(text, count);
+  return ConvertAnsi(text, acp, count);
 }
 
 void ReleasePrintData(char*& data, std::int32_t count) {
@@ -67,9 +81,9 @@ void ReleasePrintData(char*& data, std::int32_t count) {
 std::int32_t AppendWithText(KVRSDK& ctx, const char* fixed, std::size_t fixedLength, const char16_t* text) {
   std::int32_t count = 0;
   char* data = MakePrintData(ctx, text, &count);
-  const std::int32_t result = AppendCommand(ctx, {CmdPiece{fixed, fixedLength}, CmdPiece{"'", 1},
-                                                  CmdPiece{data, static_cast<std::size_t>(count)}, CmdPiece{"'", 1},
-                                                  CmdPiece{"\r", 1}});
+  const std::int32_t result =
+      AppendCommand(ctx, {CmdPiece{fixed, fixedLength}, CmdPiece{"'", 1},
+                          CmdPiece{data, static_cast<std::size_t>(count)}, CmdPiece{"'", 1}, CmdPiece{"\r", 1}});
   ReleasePrintData(data, count);
   return result;
 }

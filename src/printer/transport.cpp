@@ -28,7 +28,10 @@ std::int32_t WriteDevice(KVRSDK& ctx, const void* data, std::uint32_t count) {
   if (count == 0) return 0;
   const auto* p = static_cast<const unsigned char*>(data);
   std::uint32_t done = 0;
-  for (int call = 0;; ++call) {
+  // The call counter limits calls that get nothing out: a device that refuses every write costs
+  // 102 calls. Calls that make progress do not use it up, so a command longer than 102 chunks
+  // (a large picture) is never cut off part way, which would leave the printer a broken command.
+  for (int call = 0;;) {
     SdkLog("WRITE : i = %d", call);
     const std::uint32_t chunk = count - done < kChunk ? count - done : kChunk;
     DWORD written = 0;
@@ -38,7 +41,9 @@ std::int32_t WriteDevice(KVRSDK& ctx, const void* data, std::uint32_t count) {
       done += written;
       if (done >= count) break;
     }
-    if (call > 100) break;  // at most 102 calls
+    if (written > 0) continue;
+    if (call > 100) break;
+    ++call;
   }
   return static_cast<std::int32_t>(done);
 }

@@ -115,6 +115,13 @@ unsigned int CByteBuffer::Append(CString text, int n) {
   return added;
 }
 
+unsigned int CByteBuffer::Append(CTextW text) {
+  const char* ansi = text.GetOtherWidth(CP_ACP);
+  if (ansi == nullptr) return 0;
+  const CTextA bytes(ansi);
+  return Append(bytes.GetBuffer());
+}
+
 unsigned int CByteBuffer::Append(const CByteBuffer& other) {
   const unsigned int n = other.GetCount();
   if (n == 0) return 0;

@@ -5,6 +5,7 @@
 
 #include "platform/cstring.h"
 #include "platform/wintypes.h"
+#include "support/text.h"
 
 class CByteBuffer {
  public:
@@ -35,6 +36,8 @@ class CByteBuffer {
   unsigned int Append(const plat::WCHAR* text);
   // The first n bytes of the text's ANSI form (at most the whole conversion).
   unsigned int Append(plat::CString text, int n);
+  // The text's ANSI form up to its first zero byte; a failed conversion appends nothing.
+  unsigned int Append(CTextW text);
   unsigned int Append(const CByteBuffer& other);
   unsigned int Append(const CByteBuffer* other);
   unsigned int AppendByte(char c);

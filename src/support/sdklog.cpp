@@ -10,7 +10,7 @@ std::int32_t g_bSdkLog = 0;
 std::int32_t g_bDumpWriteData = 0;
 
 void SdkLog(const char* format, ...) {
-  if (g_bSdkLog == 0) return;
+  if (g_bSdkLog == 0 || format == nullptr) return;
   std::FILE* f = plat::_wfopen(u".\\DorOdeziVUZLog.txt", u"a");
   if (f == nullptr) return;
   plat::SYSTEMTIME st{};
@@ -23,7 +23,7 @@ void SdkLog(const char* format, ...) {
   char message[2048] = {};
   va_list args;
   va_start(args, format);
-  std::vsnprintf(message, sizeof message, format ? format : "", args);
+  std::vsnprintf(message, sizeof message, format, args);
   va_end(args);
   std::fputs(message, f);
   std::fputs("\n", f);

@@ -8,49 +8,24 @@
 #include "platform/seams.h"
 #include "printer/command_buffer.h"
 #include "printer/context.h"
+#include "support/connected_printer.h"
 #include "support/fake_printer.h"
 
+using testing_support::FailSends;
 using testing_support::FakePrinter;
 using testing_support::Hex;
 using testing_support::PrinterScript;
 
 namespace {
 
-long FailSends(plat::test::Op op, std::size_t, void*) {
-  return op == plat::test::Op::kSend ? plat::test::kFail : plat::test::kPass;
-}
-
-class CommandBuffer : public ::testing::Test {
+class CommandBuffer : public testing_support::ConnectedPrinterTest {
  protected:
-  void SetUp() override {
-    plat::test::SetVirtualClock(true);
-    ASSERT_EQ(ConnectPrinter(fake_.Port().c_str(), 1000), 0);
-    fake_.ClearReceived();
-  }
-  void TearDown() override {
-    plat::test::SetFaultHook(nullptr, nullptr);
-    DisconnectPrinter();
-    plat::test::SetVirtualClock(false);
-  }
-  KVRSDK& ctx() { return *DORODEZIVUZ; }
   std::int32_t Append(const std::string& s) { return AppendCommand(ctx(), s.data(), s.size()); }
-  // What the printer has received once `size` bytes are in.
-  std::string Got(std::size_t size) {
-    EXPECT_TRUE(fake_.WaitForBytes(size)) << "got only " << fake_.Received().size() << " of " << size;
-    return fake_.Received();
-  }
-  // Nothing arrives: wait a moment to be sure.
-  std::string Quiet() {
-    fake_.WaitForBytes(SIZE_MAX, 50);
-    return fake_.Received();
-  }
   static std::string Filler(std::size_t n, char c) {
     std::string s(n, c);
     s.back() = '\r';
     return s;
   }
-
-  FakePrinter fake_{FakePrinter::Kind::kTcp};
 };
 
 TEST_F(CommandBuffer, PrintsOnAnEmptyBufferSendsOnlyThePrintCommand) {

@@ -1,4 +1,6 @@
 // Printer control commands: their exact bytes, sent at once past the collected label content.
+#include "printer/control_commands.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,7 +10,7 @@
 #include "kvrsdk.h"
 #include "platform/seams.h"
 #include "printer/context.h"
-#include "printer/control_commands.h"
+#include "support/connected_printer.h"
 #include "support/fake_printer.h"
 
 using testing_support::FakePrinter;
@@ -17,7 +19,9 @@ using testing_support::PrinterScript;
 
 namespace {
 
-long CapSendsAtOne(plat::test::Op op, std::size_t, void*) { return op == plat::test::Op::kSend ? 1 : plat::test::kPass; }
+long CapSendsAtOne(plat::test::Op op, std::size_t, void*) {
+  return op == plat::test::Op::kSend ? 1 : plat::test::kPass;
+}
 
 struct ControlRow {
   std::function<std::int32_t()> call;
@@ -36,21 +40,9 @@ const ControlRow kControlRows[] = {
     {[] { return cSetRewinder(*DORODEZIVUZ, 2); }, "RWDy\r\n", "any non-zero byte is true"},
 };
 
-class ControlCommands : public ::testing::Test {
+class ControlCommands : public testing_support::ConnectedPrinterTest {
  protected:
-  void SetUp() override {
-    plat::test::SetVirtualClock(true);
-    ASSERT_EQ(ConnectPrinter(fake_.Port().c_str(), 1000), 0);
-    fake_.ClearReceived();
-  }
-  void TearDown() override {
-    plat::test::SetFaultHook(nullptr, nullptr);
-    DisconnectPrinter();
-    plat::test::SetVirtualClock(false);
-  }
-  KVRSDK& ctx() { return *DORODEZIVUZ; }
 
-  FakePrinter fake_{FakePrinter::Kind::kTcp};
 };
 
 TEST_F(ControlCommands, SendExactBytesAtOnceAndLeaveCollectedContent) {

@@ -10,6 +10,7 @@
 #include "kvrsdk.h"
 #include "platform/seams.h"
 #include "printer/context.h"
+#include "support/connected_printer.h"
 #include "support/fake_printer.h"
 
 using testing_support::FakePrinter;
@@ -18,18 +19,8 @@ using testing_support::PrinterScript;
 
 namespace {
 
-class BlockAndCircle : public ::testing::Test {
+class BlockAndCircle : public testing_support::ConnectedPrinterTest {
  protected:
-  void SetUp() override {
-    plat::test::SetVirtualClock(true);
-    ASSERT_EQ(ConnectPrinter(fake_.Port().c_str(), 1000), 0);
-    fake_.ClearReceived();
-  }
-  void TearDown() override {
-    DisconnectPrinter();
-    plat::test::SetVirtualClock(false);
-  }
-  KVRSDK& ctx() { return *DORODEZIVUZ; }
   std::string Collected() { return std::string(reinterpret_cast<const char*>(ctx().m_CmdBuffer), ctx().m_nCmdLength); }
   // Prints what was collected and returns what reached the printer.
   std::string Printed(std::size_t expectedSize) {
@@ -38,7 +29,6 @@ class BlockAndCircle : public ::testing::Test {
     return fake_.Received();
   }
 
-  FakePrinter fake_{FakePrinter::Kind::kTcp};
 };
 
 TEST_F(BlockAndCircle, CommandBytes) {

@@ -1,5 +1,7 @@
 // Printer settings: exact bytes, bounds, the repeat rule of the caches, short writes, reconnects,
 // the pending-status stop, and the code table that the character set hands to the text path.
+#include "printer/setting_commands.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -12,7 +14,6 @@
 #include "platform/codepage.h"
 #include "platform/seams.h"
 #include "printer/context.h"
-#include "printer/setting_commands.h"
 #include "printer/text_data.h"
 #include "support/fake_printer.h"
 
@@ -281,8 +282,8 @@ TEST_F(Settings, CharacterSetChoosesTheTextConversion) {
   };
   const auto viaAnsi = [&] {
     char out[64] = {};
-    const int n = plat::WideCharToMultiByte(plat::CP_ACP, plat::WC_COMPOSITECHECK, text, -1, out, sizeof out,
-                                            nullptr, nullptr);
+    const int n =
+        plat::WideCharToMultiByte(plat::CP_ACP, plat::WC_COMPOSITECHECK, text, -1, out, sizeof out, nullptr, nullptr);
     return std::string(out, n > 0 ? static_cast<std::size_t>(n - 1) : 0);
   };
   const struct {

@@ -9,45 +9,19 @@
 #include "kvrsdk.h"
 #include "platform/seams.h"
 #include "printer/context.h"
+#include "support/connected_printer.h"
 #include "support/fake_printer.h"
 
+using testing_support::FailSends;
 using testing_support::FakePrinter;
 using testing_support::Hex;
 using testing_support::PrinterScript;
 
 namespace {
 
-long FailSends(plat::test::Op op, std::size_t, void*) {
-  return op == plat::test::Op::kSend ? plat::test::kFail : plat::test::kPass;
-}
-
-class TextCommands : public ::testing::Test {
+class TextCommands : public testing_support::ConnectedPrinterTest {
  protected:
-  void SetUp() override {
-    plat::test::SetVirtualClock(true);
-    ASSERT_EQ(ConnectPrinter(fake_.Port().c_str(), 1000), 0);
-    fake_.ClearReceived();
-  }
-  void TearDown() override {
-    plat::test::SetFaultHook(nullptr, nullptr);
-    DisconnectPrinter();
-    plat::test::SetVirtualClock(false);
-  }
-  KVRSDK& ctx() { return *DORODEZIVUZ; }
-  // Prints what was collected and returns all the printer received since the last clear.
-  std::string PrintAndCollect(std::size_t expectedSize) {
-    EXPECT_EQ(Prints(1, 1), 0);
-    EXPECT_TRUE(fake_.WaitForBytes(expectedSize + 5)) << "got " << fake_.Received().size();
-    std::string got = fake_.Received();
-    fake_.ClearReceived();
-    return got;
-  }
-  std::string Quiet() {
-    fake_.WaitForBytes(SIZE_MAX, 50);
-    return fake_.Received();
-  }
 
-  FakePrinter fake_{FakePrinter::Kind::kTcp};
 };
 
 TEST_F(TextCommands, DeviceFontValues) {

@@ -1,5 +1,7 @@
 // The bytes of command texts: the ANSI path with composition and the default character, the
 // Arabic and Farsi ids through the library's converters, empty and NULL texts.
+#include "printer/text_data.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,7 +10,6 @@
 #include "encoding/convert.h"
 #include "platform/codepage.h"
 #include "printer/context.h"
-#include "printer/text_data.h"
 #include "support/fake_printer.h"
 
 using testing_support::Hex;

@@ -224,6 +224,17 @@ TEST_F(Transport, DeviceWritesGoOutInChunksOf1024) {
   EXPECT_EQ(log_.Count(plat::test::Op::kWriteFile), 0) << "an empty write makes no call";
 }
 
+TEST_F(Transport, DeviceWriteLongerThan102ChunksArrivesWhole) {
+  FakePrinter fake(FakePrinter::Kind::kPty);
+  ASSERT_EQ(ConnectPrinter(fake.Port("COM1", "115200").c_str(), 1000), 0);
+  fake.ClearReceived();
+  std::string data(200000, '\0');
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 + i / 251);
+  EXPECT_EQ(Write(*DORODEZIVUZ, data.data(), static_cast<std::uint32_t>(data.size())), 200000);
+  ASSERT_TRUE(fake.WaitForBytes(data.size()));
+  EXPECT_TRUE(fake.Received() == data);
+}
+
 TEST_F(Transport, DeviceThatRefusesEveryWriteCosts102Calls) {
   FakePrinter fake(FakePrinter::Kind::kPty);
   ASSERT_EQ(ConnectPrinter(fake.Port("COM1", "115200").c_str(), 1000), 0);

@@ -84,6 +84,18 @@ bool WriteAll(int fd, const void* data, std::size_t n) {
   return true;
 }
 
+// Tells a script where to connect. Written whole under a temporary name, so that a reader never
+// sees half of it.
+void WritePortFile(const Options& o, const std::string& endpoint) {
+  if (o.portFile.empty()) return;
+  const std::string tmp = o.portFile + ".tmp";
+  if (std::FILE* f = std::fopen(tmp.c_str(), "w")) {
+    std::fprintf(f, "%s\n", endpoint.c_str());
+    std::fclose(f);
+    std::rename(tmp.c_str(), o.portFile.c_str());
+  }
+}
+
 class Session {
  public:
   Session(const Options& o, std::FILE* out, int& pictures) : o_(o), out_(out), pictures_(pictures) {}
@@ -156,12 +168,7 @@ int ServePty(const Options& o, std::FILE* out) {
     if (symlink(slave, o.link.c_str()) != 0) std::perror("printer-emulator: link");
   }
   std::fprintf(stderr, "printer-emulator: listening on %s%s%s\n", slave, o.link.empty() ? "" : " as ", o.link.c_str());
-  if (!o.portFile.empty()) {
-    if (std::FILE* f = std::fopen(o.portFile.c_str(), "w")) {
-      std::fprintf(f, "%s\n", o.link.empty() ? slave : o.link.c_str());
-      std::fclose(f);
-    }
-  }
+  WritePortFile(o, o.link.empty() ? slave : o.link);
   int pictures = 0;
   Session s(o, out, pictures);
   std::uint8_t buf[65536];
@@ -191,15 +198,7 @@ int ServeTcp(const Options& o, std::FILE* out) {
   getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
   const int port = ntohs(addr.sin_port);
   std::fprintf(stderr, "printer-emulator: listening on 127.0.0.1:%d\n", port);
-  if (!o.portFile.empty()) {
-    // Written whole under a temporary name, so a reader never sees half a number.
-    const std::string tmp = o.portFile + ".tmp";
-    if (std::FILE* f = std::fopen(tmp.c_str(), "w")) {
-      std::fprintf(f, "%d\n", port);
-      std::fclose(f);
-      std::rename(tmp.c_str(), o.portFile.c_str());
-    }
-  }
+  WritePortFile(o, std::to_string(port));
   int pictures = 0;
   for (;;) {
     const int conn = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);

@@ -69,7 +69,8 @@ void CommandSplitter::Feed(const std::uint8_t* data, std::size_t size, const std
     }
     if (token) continue;
     if (IsPrefixOfToken(pending_)) return;
-    const std::size_t end = pending_.find_first_of(std::string("\r\0", 2));
+    // A command runs to its CR; value bytes inside it may be zero ("SF\x00\r").
+    const std::size_t end = pending_.find('\r');
     if (end == std::string::npos) {
       if (pending_.size() < (1u << 20)) return;
       Command c;
@@ -77,8 +78,8 @@ void CommandSplitter::Feed(const std::uint8_t* data, std::size_t size, const std
       onCommand(std::move(c));
       return;
     }
-    std::size_t take = pending_[end] == '\r' ? end + 1 : end;
-    if (pending_[end] == '\r' && take < pending_.size() && pending_[take] == '\n') ++take;
+    std::size_t take = end + 1;
+    if (take < pending_.size() && pending_[take] == '\n') ++take;
     Command c;
     c.bytes = pending_.substr(0, take);
     pending_.erase(0, take);

@@ -1,0 +1,280 @@
+#include "platform/bmp_reader.h"
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "platform/picture_codecs.h"
+
+namespace plat {
+namespace {
+
+using u8 = std::uint8_t;
+
+std::uint16_t U16(const u8* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint32_t U32(const u8* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
+
+std::uint32_t Bgrx(unsigned b, unsigned g, unsigned r) { return b | (g << 8) | (r << 16) | 0xFF000000u; }
+
+// One colour channel of a BI_BITFIELDS (or 16/32-bit BI_RGB) pixel.
+struct Channel {
+  std::uint32_t mask = 0;
+  int shift = 0;
+  int bits = 0;
+};
+
+bool MakeChannel(std::uint32_t mask, Channel* c) {
+  c->mask = mask;
+  if (mask == 0) return true;
+  int shift = 0;
+  while (((mask >> shift) & 1u) == 0) ++shift;
+  const std::uint32_t m = mask >> shift;
+  if ((m & (m + 1)) != 0) return false;  // not one contiguous run of bits
+  int bits = 0;
+  while (bits < 32 && ((m >> bits) & 1u) != 0) ++bits;
+  c->shift = shift;
+  c->bits = bits;
+  return true;
+}
+
+unsigned Scale(std::uint32_t px, const Channel& c) {
+  if (c.bits == 0) return 0;
+  const std::uint32_t v = (px & c.mask) >> c.shift;
+  if (c.bits >= 8) return v >> (c.bits - 8);
+  const std::uint32_t max = (1u << c.bits) - 1;
+  return (v * 255 + max / 2) / max;
+}
+
+struct Layout {
+  int width = 0;
+  int height = 0;  // rows, always positive
+  bool topDown = false;
+  int bpp = 0;
+  std::uint32_t compression = 0;
+  Channel channels[3];  // red, green, blue
+  std::uint32_t palette[256] = {};  // entries past the file's palette stay black
+};
+
+std::uint32_t* Row(HBITMAP b, const Layout& l, std::uint32_t fileRow) {
+  const std::uint32_t row = l.topDown ? fileRow : static_cast<std::uint32_t>(l.height) - 1 - fileRow;
+  return reinterpret_cast<std::uint32_t*>(gdi::BitmapBits(b)) + static_cast<std::size_t>(row) * static_cast<std::size_t>(l.width);
+}
+
+void DecodeRow(const u8* src, std::uint32_t* out, const Layout& l) {
+  const int w = l.width;
+  switch (l.bpp) {
+    case 1:
+      for (int x = 0; x < w; ++x) out[x] = l.palette[(src[x >> 3] >> (7 - (x & 7))) & 1];
+      break;
+    case 4:
+      for (int x = 0; x < w; ++x) out[x] = l.palette[(src[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F];
+      break;
+    case 8:
+      for (int x = 0; x < w; ++x) out[x] = l.palette[src[x]];
+      break;
+    case 16:
+      for (int x = 0; x < w; ++x) {
+        const std::uint32_t px = U16(src + 2 * x);
+        out[x] = Bgrx(Scale(px, l.channels[2]), Scale(px, l.channels[1]), Scale(px, l.channels[0]));
+      }
+      break;
+    case 24:
+      for (int x = 0; x < w; ++x) out[x] = Bgrx(src[3 * x], src[3 * x + 1], src[3 * x + 2]);
+      break;
+    case 32:
+      if (l.compression == BI_RGB) {
+        for (int x = 0; x < w; ++x) out[x] = Bgrx(src[4 * x], src[4 * x + 1], src[4 * x + 2]);
+      } else {
+        for (int x = 0; x < w; ++x) {
+          const std::uint32_t px = U32(src + 4 * x);
+          out[x] = Bgrx(Scale(px, l.channels[2]), Scale(px, l.channels[1]), Scale(px, l.channels[0]));
+        }
+      }
+      break;
+  }
+}
+
+// RLE8 and RLE4. Pixels the code skips (end of line, delta) stay white, like transparent ones.
+// A run or position outside the picture, or data that end before the picture does, is a failure.
+bool DecodeRle(const u8* p, std::size_t n, HBITMAP b, const Layout& l) {
+  std::uint32_t* bits = reinterpret_cast<std::uint32_t*>(gdi::BitmapBits(b));
+  const std::size_t total = static_cast<std::size_t>(l.width) * static_cast<std::size_t>(l.height);
+  for (std::size_t i = 0; i < total; ++i) bits[i] = kWhite;
+  const bool four = l.compression == BI_RLE4;
+  const std::uint32_t w = static_cast<std::uint32_t>(l.width);
+  const std::uint32_t h = static_cast<std::uint32_t>(l.height);
+  std::uint32_t x = 0, y = 0;
+  std::size_t i = 0;
+  while (i + 2 <= n) {
+    const unsigned count = p[i];
+    const unsigned value = p[i + 1];
+    i += 2;
+    if (count > 0) {
+      if (y >= h || count > w - x) return false;
+      std::uint32_t* out = Row(b, l, y) + x;
+      for (unsigned k = 0; k < count; ++k)
+        out[k] = l.palette[four ? ((k & 1) ? (value & 0x0F) : (value >> 4)) : value];
+      x += count;
+      continue;
+    }
+    if (value == 0) {  // end of line
+      x = 0;
+      if (++y > h) return false;
+    } else if (value == 1) {  // end of picture
+      return true;
+    } else if (value == 2) {  // delta
+      if (i + 2 > n) return false;
+      x += p[i];
+      y += p[i + 1];
+      i += 2;
+      if (x > w || y > h) return false;
+    } else {  // absolute run of `value` pixels, padded to a 16-bit boundary
+      const std::size_t bytes = four ? (value + 1) / 2 : value;
+      const std::size_t padded = (bytes + 1) & ~static_cast<std::size_t>(1);
+      if (padded > n - i || y >= h || value > w - x) return false;
+      std::uint32_t* out = Row(b, l, y) + x;
+      for (unsigned k = 0; k < value; ++k)
+        out[k] = l.palette[four ? ((k & 1) ? (p[i + k / 2] & 0x0F) : (p[i + k / 2] >> 4)) : p[i + k]];
+      x += value;
+      i += padded;
+    }
+  }
+  // Without an end-of-picture code the data must at least have ended every row.
+  return y >= h;
+}
+
+}  // namespace
+
+namespace codec {
+
+HBITMAP DecodeBmp(const u8* data, std::size_t size) {
+  if (data == nullptr || size < 14 + 12 || data[0] != 'B' || data[1] != 'M') return nullptr;
+  const std::uint32_t offBits = U32(data + 10);
+  const std::uint32_t hdr = U32(data + 14);
+  Layout l;
+  long long width = 0, height = 0;
+  unsigned planes = 0;
+  std::uint32_t clrUsed = 0, sizeImage = 0;
+  std::size_t entry = 4;
+  std::size_t paletteStart = 14 + static_cast<std::size_t>(hdr);
+  std::uint32_t masks[3] = {0, 0, 0};
+  bool haveMasks = false;
+  if (hdr == 12) {
+    width = U16(data + 18);
+    height = U16(data + 20);
+    planes = U16(data + 22);
+    l.bpp = U16(data + 24);
+    l.compression = BI_RGB;
+    entry = 3;
+  } else if (hdr == 40 || hdr == 52 || hdr == 56 || hdr == 108 || hdr == 124) {
+    if (size < paletteStart) return nullptr;
+    width = static_cast<std::int32_t>(U32(data + 18));
+    height = static_cast<std::int32_t>(U32(data + 22));
+    planes = U16(data + 26);
+    l.bpp = U16(data + 28);
+    l.compression = U32(data + 30);
+    sizeImage = U32(data + 34);
+    clrUsed = U32(data + 46);
+    if (l.compression == BI_BITFIELDS) {
+      if (hdr == 40) {
+        if (size < paletteStart + 12) return nullptr;
+        paletteStart += 12;
+      }
+      for (int c = 0; c < 3; ++c) masks[c] = U32(data + 54 + 4 * c);
+      haveMasks = true;
+    }
+  } else {
+    return nullptr;
+  }
+  if (planes != 1 || width < 1 || height == 0) return nullptr;
+  l.topDown = height < 0;
+  if (l.topDown) height = -height;
+  std::size_t surface = 0;
+  if (!gdi::SurfaceBytes(width, height, &surface)) return nullptr;
+  l.width = static_cast<int>(width);
+  l.height = static_cast<int>(height);
+
+  const bool rle = l.compression == BI_RLE8 || l.compression == BI_RLE4;
+  switch (l.compression) {
+    case BI_RGB:
+      if (l.bpp != 1 && l.bpp != 4 && l.bpp != 8 && l.bpp != 16 && l.bpp != 24 && l.bpp != 32) return nullptr;
+      break;
+    case BI_RLE8:
+      if (l.bpp != 8 || l.topDown) return nullptr;
+      break;
+    case BI_RLE4:
+      if (l.bpp != 4 || l.topDown) return nullptr;
+      break;
+    case BI_BITFIELDS:
+      if (l.bpp != 16 && l.bpp != 32) return nullptr;
+      break;
+    default:
+      return nullptr;
+  }
+  if (!haveMasks && l.bpp == 16) {
+    masks[0] = 0x7C00;
+    masks[1] = 0x03E0;
+    masks[2] = 0x001F;
+  } else if (!haveMasks && l.bpp == 32) {
+    masks[0] = 0x00FF0000;
+    masks[1] = 0x0000FF00;
+    masks[2] = 0x000000FF;
+  }
+  if (l.bpp == 16 && ((masks[0] | masks[1] | masks[2]) >> 16) != 0) return nullptr;
+  for (int c = 0; c < 3; ++c)
+    if (!MakeChannel(masks[c], &l.channels[c])) return nullptr;
+
+  if (offBits < paletteStart || offBits >= size) return nullptr;
+  if (l.bpp <= 8) {
+    const std::uint32_t max = 1u << l.bpp;
+    if (clrUsed > max) return nullptr;
+    std::size_t count = clrUsed != 0 ? clrUsed : max;
+    const std::size_t room = (offBits - paletteStart) / entry;
+    if (count > room) {
+      if (clrUsed != 0) return nullptr;  // the palette runs into the pixels
+      count = room;  // older writers store only the entries they use
+    }
+    if (count == 0) return nullptr;
+    for (std::size_t k = 0; k < count; ++k) {
+      const u8* e = data + paletteStart + k * entry;
+      l.palette[k] = Bgrx(e[0], e[1], e[2]);
+    }
+  }
+
+  const u8* pixels = data + offBits;
+  std::size_t available = size - offBits;
+  if (rle) {
+    if (sizeImage != 0 && sizeImage < available) available = sizeImage;
+  } else {
+    const unsigned long long stride = (static_cast<unsigned long long>(l.width) * l.bpp + 31) / 32 * 4;
+    if (stride > available / static_cast<unsigned long long>(l.height)) return nullptr;  // truncated
+  }
+
+  HBITMAP b = gdi::NewBitmap(l.width, l.height, false);
+  if (b == nullptr) return nullptr;
+  if (rle) {
+    if (!DecodeRle(pixels, available, b, l)) {
+      DeleteObject(b);
+      return nullptr;
+    }
+    return b;
+  }
+  const std::size_t stride = (static_cast<std::size_t>(l.width) * l.bpp + 31) / 32 * 4;
+  for (std::uint32_t r = 0; r < static_cast<std::uint32_t>(l.height); ++r) DecodeRow(pixels + r * stride, Row(b, l, r), l);
+  return b;
+}
+
+}  // namespace codec
+
+HBITMAP SHLoadDIBitmap(const WCHAR* path) {
+  std::vector<std::uint8_t> bytes;
+  if (!codec::ReadFileBytes(path, bytes)) return nullptr;
+  return codec::DecodeBmp(bytes.data(), bytes.size());
+}
+
+}  // namespace plat

@@ -1,0 +1,134 @@
+// GIF through giflib: the first frame, placed on its logical screen; the rest of the screen and
+// transparent pixels are white.
+#include <gif_lib.h>
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "platform/picture_codecs.h"
+
+namespace plat::codec {
+namespace {
+
+struct Source {
+  const std::uint8_t* data;
+  std::size_t size;
+  std::size_t pos;
+};
+
+int ReadData(GifFileType* gif, GifByteType* out, int count) {
+  auto* s = static_cast<Source*>(gif->UserData);
+  if (count <= 0) return 0;
+  std::size_t n = static_cast<std::size_t>(count);
+  if (n > s->size - s->pos) n = s->size - s->pos;
+  std::memcpy(out, s->data + s->pos, n);
+  s->pos += n;
+  return static_cast<int>(n);
+}
+
+struct Reader {
+  Source src{};
+  GifFileType* gif = nullptr;
+  int transparent = -1;  // from the graphic control block before the first frame
+  ~Reader() {
+    int err = 0;
+    if (gif != nullptr) DGifCloseFile(gif, &err);
+  }
+};
+
+// Opens the file and reads up to the first frame's descriptor.
+bool FirstFrame(Reader& r, const std::uint8_t* data, std::size_t size) {
+  if (data == nullptr || size < 6) return false;
+  r.src = Source{data, size, 0};
+  int err = 0;
+  r.gif = DGifOpen(&r.src, ReadData, &err);
+  if (r.gif == nullptr) return false;
+  for (;;) {
+    GifRecordType type = UNDEFINED_RECORD_TYPE;
+    if (DGifGetRecordType(r.gif, &type) != GIF_OK) return false;
+    if (type == IMAGE_DESC_RECORD_TYPE) {
+      if (DGifGetImageDesc(r.gif) != GIF_OK) return false;
+      return r.gif->Image.Width > 0 && r.gif->Image.Height > 0;
+    }
+    if (type != EXTENSION_RECORD_TYPE) return false;  // the file ends before any frame
+    int code = 0;
+    GifByteType* ext = nullptr;
+    if (DGifGetExtension(r.gif, &code, &ext) != GIF_OK) return false;
+    if (code == GRAPHICS_EXT_FUNC_CODE && ext != nullptr && ext[0] >= 4) {
+      GraphicsControlBlock gcb;
+      if (DGifExtensionToGCB(ext[0], ext + 1, &gcb) == GIF_OK) r.transparent = gcb.TransparentColor;
+    }
+    while (ext != nullptr)
+      if (DGifGetExtensionNext(r.gif, &ext) != GIF_OK) return false;
+  }
+}
+
+void ScreenSize(const GifFileType* gif, long long* w, long long* h) {
+  *w = gif->SWidth;
+  *h = gif->SHeight;
+  // Some writers leave the screen empty; the frame then defines the picture.
+  if (*w <= 0 || *h <= 0) {
+    *w = static_cast<long long>(gif->Image.Left) + gif->Image.Width;
+    *h = static_cast<long long>(gif->Image.Top) + gif->Image.Height;
+  }
+}
+
+}  // namespace
+
+bool GifSize(const std::uint8_t* data, std::size_t size, int* width, int* height) {
+  Reader r;
+  if (!FirstFrame(r, data, size)) return false;
+  long long w = 0, h = 0;
+  ScreenSize(r.gif, &w, &h);
+  if (w <= 0 || h <= 0 || w > 0x7FFFFFFF || h > 0x7FFFFFFF) return false;
+  *width = static_cast<int>(w);
+  *height = static_cast<int>(h);
+  return true;
+}
+
+bool GifDecode(const std::uint8_t* data, std::size_t size, std::uint8_t* bits, std::size_t stride, int width,
+               int height) {
+  if (bits == nullptr) return false;
+  Reader r;
+  if (!FirstFrame(r, data, size)) return false;
+  long long sw = 0, sh = 0;
+  ScreenSize(r.gif, &sw, &sh);
+  if (sw != width || sh != height) return false;
+  const GifImageDesc& frame = r.gif->Image;
+  const ColorMapObject* map = frame.ColorMap != nullptr ? frame.ColorMap : r.gif->SColorMap;
+  if (map == nullptr || map->Colors == nullptr || map->ColorCount <= 0) return false;
+  // Indexes past the colour map are black.
+  std::uint32_t palette[256] = {};
+  const int colours = map->ColorCount < 256 ? map->ColorCount : 256;
+  for (int i = 0; i < colours; ++i)
+    palette[i] = map->Colors[i].Blue | (map->Colors[i].Green << 8) | (map->Colors[i].Red << 16) | 0xFF000000u;
+  if (r.transparent >= 0 && r.transparent < 256) palette[r.transparent] = 0xFFFFFFFFu;
+
+  for (int y = 0; y < height; ++y) std::memset(bits + static_cast<std::size_t>(y) * stride, 0xFF, static_cast<std::size_t>(width) * 4);
+  std::vector<GifByteType> line;
+  try {
+    line.resize(static_cast<std::size_t>(frame.Width));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  static const int kStart[4] = {0, 4, 2, 1};
+  static const int kStep[4] = {8, 8, 4, 2};
+  const int passes = frame.Interlace ? 4 : 1;
+  for (int pass = 0; pass < passes; ++pass) {
+    const int start = frame.Interlace ? kStart[pass] : 0;
+    const int step = frame.Interlace ? kStep[pass] : 1;
+    for (int row = start; row < frame.Height; row += step) {
+      if (DGifGetLine(r.gif, line.data(), frame.Width) != GIF_OK) return false;
+      const long long y = static_cast<long long>(frame.Top) + row;
+      if (y >= height) continue;
+      auto* out = reinterpret_cast<std::uint32_t*>(bits + static_cast<std::size_t>(y) * stride);
+      long long end = static_cast<long long>(frame.Left) + frame.Width;
+      if (end > width) end = width;
+      for (long long x = frame.Left; x < end; ++x) out[x] = palette[line[static_cast<std::size_t>(x - frame.Left)]];
+    }
+  }
+  return true;
+}
+
+}  // namespace plat::codec

@@ -1,0 +1,147 @@
+// JPEG through libjpeg-turbo, decoded straight into the BGRX surface.
+// Our header comes first: the library's headers define TRUE and FALSE as macros.
+#include "platform/picture_codecs.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+namespace plat::codec {
+namespace {
+
+// More scans than any real progressive file has; a hostile file could otherwise demand
+// unbounded work.
+constexpr int kMaxScans = 500;
+
+struct ErrorManager {
+  jpeg_error_mgr pub;
+  std::jmp_buf jump;
+};
+
+[[noreturn]] void OnError(j_common_ptr cinfo) {
+  std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+}
+
+// Corrupt data are reported as warnings and decoded as grey; here they make the file fail.
+// Stray bytes before a marker are common in camera files and harmless.
+void OnMessage(j_common_ptr cinfo, int level) {
+  if (level < 0 && cinfo->err->msg_code != JWRN_EXTRANEOUS_DATA) OnError(cinfo);
+}
+
+void OnOutput(j_common_ptr) {}
+
+void OnProgress(j_common_ptr cinfo) {
+  if (cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans)
+    OnError(cinfo);
+}
+
+// A memory source whose end is an error: a truncated file fails instead of decoding as grey.
+void InitSource(j_decompress_ptr) {}
+boolean FillInput(j_decompress_ptr cinfo) {
+  ERREXIT(cinfo, JERR_INPUT_EOF);
+  return FALSE;
+}
+void SkipInput(j_decompress_ptr cinfo, long count) {
+  if (count <= 0) return;
+  jpeg_source_mgr* src = cinfo->src;
+  if (static_cast<unsigned long>(count) > src->bytes_in_buffer) ERREXIT(cinfo, JERR_INPUT_EOF);
+  src->next_input_byte += count;
+  src->bytes_in_buffer -= static_cast<std::size_t>(count);
+}
+void TermSource(j_decompress_ptr) {}
+
+struct Decoder {
+  jpeg_decompress_struct cinfo;
+  ErrorManager err;
+  jpeg_source_mgr src;
+  jpeg_progress_mgr progress;
+};
+
+void Setup(Decoder& d, const std::uint8_t* data, std::size_t size) {
+  d.cinfo.err = jpeg_std_error(&d.err.pub);
+  d.err.pub.error_exit = OnError;
+  d.err.pub.emit_message = OnMessage;
+  d.err.pub.output_message = OnOutput;
+  jpeg_create_decompress(&d.cinfo);
+  d.src.init_source = InitSource;
+  d.src.fill_input_buffer = FillInput;
+  d.src.skip_input_data = SkipInput;
+  d.src.resync_to_restart = jpeg_resync_to_restart;
+  d.src.term_source = TermSource;
+  d.src.next_input_byte = data;
+  d.src.bytes_in_buffer = size;
+  d.cinfo.src = &d.src;
+  d.progress.progress_monitor = OnProgress;
+  d.cinfo.progress = &d.progress;
+}
+
+// Adobe CMYK files store the inks inverted; turn them into BGRX in place.
+void CmykRowToBgrx(std::uint8_t* row, int width) {
+  for (int x = 0; x < width; ++x) {
+    std::uint8_t* p = row + 4 * x;
+    const unsigned c = p[0], m = p[1], y = p[2], k = p[3];
+    p[0] = static_cast<std::uint8_t>((y * k + 127) / 255);
+    p[1] = static_cast<std::uint8_t>((m * k + 127) / 255);
+    p[2] = static_cast<std::uint8_t>((c * k + 127) / 255);
+    p[3] = 0xFF;
+  }
+}
+
+}  // namespace
+
+bool JpegSize(const std::uint8_t* data, std::size_t size, int* width, int* height) {
+  if (data == nullptr || size == 0) return false;
+  Decoder d;
+  Setup(d, data, size);
+  if (setjmp(d.err.jump) != 0) {
+    jpeg_destroy_decompress(&d.cinfo);
+    return false;
+  }
+  jpeg_read_header(&d.cinfo, TRUE);
+  *width = static_cast<int>(d.cinfo.image_width);
+  *height = static_cast<int>(d.cinfo.image_height);
+  jpeg_destroy_decompress(&d.cinfo);
+  return *width > 0 && *height > 0;
+}
+
+bool JpegDecode(const std::uint8_t* data, std::size_t size, std::uint8_t* bits, std::size_t stride, int width,
+                int height) {
+  if (data == nullptr || size == 0 || bits == nullptr) return false;
+  Decoder d;
+  Setup(d, data, size);
+  if (setjmp(d.err.jump) != 0) {
+    jpeg_destroy_decompress(&d.cinfo);
+    return false;
+  }
+  jpeg_read_header(&d.cinfo, TRUE);
+  if (d.cinfo.image_width != static_cast<JDIMENSION>(width) || d.cinfo.image_height != static_cast<JDIMENSION>(height)) {
+    jpeg_destroy_decompress(&d.cinfo);
+    return false;
+  }
+  const bool cmyk = d.cinfo.jpeg_color_space == JCS_CMYK || d.cinfo.jpeg_color_space == JCS_YCCK;
+  d.cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
+  jpeg_start_decompress(&d.cinfo);
+  if (d.cinfo.output_width != static_cast<JDIMENSION>(width) || d.cinfo.output_components != 4) {
+    jpeg_destroy_decompress(&d.cinfo);
+    return false;
+  }
+  while (d.cinfo.output_scanline < d.cinfo.output_height) {
+    JSAMPROW rows[16];
+    const JDIMENSION first = d.cinfo.output_scanline;
+    JDIMENSION n = d.cinfo.output_height - first;
+    if (n > 16) n = 16;
+    for (JDIMENSION r = 0; r < n; ++r) rows[r] = bits + (first + r) * stride;
+    const JDIMENSION got = jpeg_read_scanlines(&d.cinfo, rows, n);
+    if (got == 0) ERREXIT(&d.cinfo, JERR_INPUT_EOF);
+    if (cmyk)
+      for (JDIMENSION r = 0; r < got; ++r) CmykRowToBgrx(rows[r], width);
+  }
+  jpeg_finish_decompress(&d.cinfo);
+  jpeg_destroy_decompress(&d.cinfo);
+  return true;
+}
+
+}  // namespace plat::codec

@@ -1,0 +1,203 @@
+// The imaging component: JPEG, PNG and GIF files made by the tests decode through the factory
+// into a bitmap with the expected size and colours; broken files fail; COM is counted per thread.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include "platform/gdi.h"
+#include "platform/imaging.h"
+#include "platform/picture_codecs.h"
+// After the library's headers: the JPEG library defines TRUE and FALSE as macros.
+#include "picture_files.h"
+
+namespace {
+
+using pictures::Bytes;
+
+constexpr std::uint32_t R = 0xFF0000, G = 0x00FF00, B = 0x0000FF, W = 0xFFFFFF, K = 0x000000;
+
+struct Decoded {
+  bool created = false;  // CreateImageFromFile succeeded
+  bool drawn = false;
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> rgb;  // top-down 0xRRGGBB
+};
+
+// Runs the whole imaging road: factory, image, size, bitmap, draw.
+Decoded ThroughFactory(const Bytes& file) {
+  pictures::TempDir dir;
+  const std::u16string path = pictures::U16(dir.Write("picture", file));
+  Decoded d;
+  EXPECT_TRUE(plat::SUCCEEDED(plat::CoInitializeEx(nullptr, plat::COINIT_MULTITHREADED)));
+  plat::IImagingFactory* factory = nullptr;
+  EXPECT_EQ(plat::CoCreateInstance(plat::CLSID_ImagingFactory, nullptr, plat::CLSCTX_INPROC_SERVER,
+                                   plat::IID_IImagingFactory, reinterpret_cast<void**>(&factory)),
+            plat::S_OK);
+  plat::IImage* image = nullptr;
+  if (factory != nullptr && plat::SUCCEEDED(factory->CreateImageFromFile(path.c_str(), &image))) {
+    d.created = true;
+    plat::ImageInfo info{};
+    EXPECT_EQ(image->GetImageInfo(&info), plat::S_OK);
+    d.width = static_cast<int>(info.Width);
+    d.height = static_cast<int>(info.Height);
+    plat::HDC screen = plat::GetDC(nullptr);
+    plat::HBITMAP bmp = plat::CreateCompatibleBitmap(screen, d.width, d.height);
+    plat::HDC mem = plat::CreateCompatibleDC(screen);
+    plat::HGDIOBJ old = plat::SelectObject(mem, bmp);
+    const plat::RECT rc{0, 0, d.width, d.height};
+    d.drawn = plat::SUCCEEDED(image->Draw(mem, &rc, nullptr));
+    const std::uint8_t* bits = plat::gdi::BitmapBits(bmp);
+    for (int i = 0; d.drawn && i < d.width * d.height; ++i)
+      d.rgb.push_back(bits[4 * i] | (bits[4 * i + 1] << 8) | (bits[4 * i + 2] << 16));
+    plat::SelectObject(mem, old);
+    plat::DeleteObject(bmp);
+    plat::DeleteDC(mem);
+    plat::ReleaseDC(nullptr, screen);
+    image->Release();
+  }
+  if (factory != nullptr) factory->Release();
+  plat::CoUninitialize();
+  return d;
+}
+
+bool Near(std::uint32_t a, std::uint32_t b, int tolerance) {
+  for (int shift = 0; shift < 24; shift += 8) {
+    const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+    if (d > tolerance || d < -tolerance) return false;
+  }
+  return true;
+}
+
+TEST(Imaging, PngColourTypesDecodeToBgrx) {
+  const std::vector<png_color> palette = {{255, 0, 0}, {0, 0, 255}, {0, 0, 0}};
+  const struct {
+    const char* note;
+    Bytes file;
+    int width, height;
+    std::vector<std::uint32_t> rgb;
+  } cases[] = {
+      {"RGB 8", pictures::PngRgb(3, 1, {R, G, B}), 3, 1, {R, G, B}},
+      {"RGBA over white: clear, opaque, half", pictures::Png(3, 1, PNG_COLOR_TYPE_RGBA, 8, {0, 0, 0, 0, 0, 0, 255, 255, 0, 0, 0, 128}), 3, 1, {W, B, 0x7F7F7F}},
+      {"grey 1 bit", pictures::Png(4, 1, PNG_COLOR_TYPE_GRAY, 1, {1, 0, 0, 1}), 4, 1, {W, K, K, W}},
+      {"grey 16 bits", pictures::Png(2, 1, PNG_COLOR_TYPE_GRAY, 16, {0xFFFF, 0x8080}), 2, 1, {W, 0x808080}},
+      {"grey and alpha", pictures::Png(2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {0, 255, 0, 0}), 2, 1, {K, W}},
+      {"RGB 16 bits", pictures::Png(1, 1, PNG_COLOR_TYPE_RGB, 16, {0xFFFF, 0, 0x0101}), 1, 1, {0xFF0001}},
+      {"palette with a transparent entry", pictures::Png(3, 1, PNG_COLOR_TYPE_PALETTE, 8, {0, 1, 2}, false, palette, {255, 0}), 3, 1, {R, W, K}},
+      {"interlaced", pictures::Png(3, 3, PNG_COLOR_TYPE_GRAY, 8, {0, 255, 0, 255, 0, 255, 0, 255, 0}, true), 3, 3, {K, W, K, W, K, W, K, W, K}},
+  };
+  for (const auto& c : cases) {
+    const Decoded d = ThroughFactory(c.file);
+    ASSERT_TRUE(d.drawn) << c.note;
+    EXPECT_EQ(d.width, c.width) << c.note;
+    EXPECT_EQ(d.height, c.height) << c.note;
+    EXPECT_EQ(d.rgb, c.rgb) << c.note;
+  }
+}
+
+TEST(Imaging, JpegDecodesWithinTolerance) {
+  // Four 16 x 16 quadrants of flat colour; sampled away from the edges that chroma blurs.
+  std::vector<std::uint32_t> rgb(32 * 32);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) rgb[y * 32 + x] = y < 16 ? (x < 16 ? R : G) : (x < 16 ? B : W);
+  const Decoded colour = ThroughFactory(pictures::Jpeg(32, 32, rgb));
+  ASSERT_TRUE(colour.drawn);
+  EXPECT_EQ(colour.width, 32);
+  EXPECT_EQ(colour.height, 32);
+  const struct {
+    int x, y;
+    std::uint32_t rgb;
+  } samples[] = {{4, 4, R}, {11, 3, R}, {27, 4, G}, {4, 27, B}, {27, 27, W}};
+  for (const auto& p : samples)
+    EXPECT_TRUE(Near(colour.rgb[p.y * 32 + p.x], p.rgb, 24)) << p.x << "," << p.y << ": " << std::hex << colour.rgb[p.y * 32 + p.x];
+
+  const Decoded grey = ThroughFactory(pictures::Jpeg(5, 3, std::vector<std::uint32_t>(15, 0x404040), 1));
+  ASSERT_TRUE(grey.drawn);
+  EXPECT_EQ(grey.width, 5);
+  EXPECT_EQ(grey.height, 3);
+  for (std::uint32_t c : grey.rgb) EXPECT_TRUE(Near(c, 0x404040, 3)) << std::hex << c;
+}
+
+TEST(Imaging, GifFirstFrameOnItsScreen) {
+  pictures::GifFrame f;
+  f.left = 1;
+  f.top = 1;
+  f.width = 2;
+  f.height = 2;
+  f.transparent = 2;
+  f.indexes = {0, 1, 2, 0};
+  const Decoded d = ThroughFactory(pictures::Gif(3, 3, {R, B, G}, f));
+  ASSERT_TRUE(d.drawn);
+  EXPECT_EQ(d.width, 3);
+  EXPECT_EQ(d.height, 3);
+  EXPECT_EQ(d.rgb, (std::vector<std::uint32_t>{W, W, W, W, R, B, W, W, R})) << "outside the frame and transparent: white";
+
+  pictures::GifFrame il;
+  il.width = 1;
+  il.height = 10;
+  il.interlace = true;
+  for (int y = 0; y < 10; ++y) il.indexes.push_back(static_cast<std::uint8_t>(y % 3));
+  const Decoded i = ThroughFactory(pictures::Gif(1, 10, {R, G, B}, il));
+  ASSERT_TRUE(i.drawn);
+  EXPECT_EQ(i.rgb, (std::vector<std::uint32_t>{R, G, B, R, G, B, R, G, B, R})) << "interlaced rows in display order";
+}
+
+TEST(Imaging, BrokenFilesFail) {
+  const Bytes png = pictures::PngRgb(8, 8, std::vector<std::uint32_t>(64, R));
+  std::vector<std::uint32_t> noise(64 * 64);
+  for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0xFFFFFF;
+  const Bytes jpeg = pictures::Jpeg(64, 64, noise);  // mostly scan data, so a cut lands in it
+  pictures::GifFrame f;
+  f.width = 8;
+  f.height = 8;
+  f.indexes.assign(64, 1);
+  const Bytes gif = pictures::Gif(8, 8, {R, G}, f);
+  Bytes pngBadCrc = png;
+  pngBadCrc[png.size() - 20] ^= 0x55;  // inside the image data
+  Bytes jpegNoData = jpeg.substr(0, jpeg.size() / 2) + Bytes("\xFF\xD9", 2);
+  const struct {
+    const char* note;
+    Bytes file;
+    bool headerReadable;  // the factory accepts it; drawing must then fail
+  } cases[] = {
+      {"empty", Bytes(), false},
+      {"text", Bytes("not a picture at all"), false},
+      {"a bitmap file", pictures::Bmp24(1, 1, {R}), false},
+      {"PNG signature only", png.substr(0, 8), false},
+      {"PNG cut in its data", png.substr(0, png.size() - 30), true},
+      {"PNG with a broken checksum", pngBadCrc, true},
+      {"PNG without its end", png.substr(0, png.size() - 12), true},
+      {"JPEG header cut", jpeg.substr(0, 20), false},
+      {"JPEG cut in its data", jpeg.substr(0, jpeg.size() - 40), true},
+      {"JPEG ending early", jpegNoData, true},
+      {"GIF header only", gif.substr(0, 13), false},
+      {"GIF cut in its frame", gif.substr(0, gif.size() - 6), true},
+  };
+  for (const auto& c : cases) {
+    const Decoded d = ThroughFactory(c.file);
+    EXPECT_EQ(d.created, c.headerReadable) << c.note;
+    EXPECT_FALSE(d.drawn) << c.note;
+  }
+}
+
+TEST(Imaging, ComIsCountedPerThread) {
+  ASSERT_EQ(plat::test::ComInitCount(), 0);
+  void* out = nullptr;
+  EXPECT_EQ(plat::CoCreateInstance(plat::CLSID_ImagingFactory, nullptr, plat::CLSCTX_INPROC_SERVER,
+                                   plat::IID_IImagingFactory, &out),
+            plat::CO_E_NOTINITIALIZED);
+  EXPECT_EQ(plat::CoInitializeEx(nullptr, plat::COINIT_APARTMENTTHREADED), plat::S_OK);
+  EXPECT_EQ(plat::CoInitializeEx(nullptr, plat::COINIT_APARTMENTTHREADED), plat::S_FALSE);
+  EXPECT_EQ(plat::CoInitializeEx(nullptr, plat::COINIT_MULTITHREADED), plat::RPC_E_CHANGED_MODE);
+  EXPECT_EQ(plat::test::ComInitCount(), 2);
+  std::thread([] {
+    EXPECT_EQ(plat::test::ComInitCount(), 0) << "another thread starts uninitialised";
+    EXPECT_EQ(plat::CoInitializeEx(nullptr, plat::COINIT_MULTITHREADED), plat::S_OK);
+    plat::CoUninitialize();
+  }).join();
+  plat::CoUninitialize();
+  plat::CoUninitialize();
+  EXPECT_EQ(plat::test::ComInitCount(), 0);
+}
+
+}  // namespace

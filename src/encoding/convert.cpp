@@ -1,8 +1,10 @@
 #include "encoding/convert.h"
 
+#include <cstddef>
 #include <memory>
 #include <new>
 
+#include "encoding/all_converters.h"
 #include "encoding/codepage.h"
 
 namespace {
@@ -17,11 +19,22 @@ struct ConverterRow {
   CCodepage* (*make)();
 };
 
-// The one registry from a code number to its converter class; each converter class adds its
-// codes here. A number without a row converts through the platform with a plain CCodepage.
+// The one registry from a code number to its converter class (converters.def).
 constexpr ConverterRow kConverters[] = {
-    {0, nullptr},  // end marker, keeps the list valid while it has no class rows
+#define KVR_CONVERTER(code, Class) {code, &Make<Class>},
+#include "encoding/converters.def"
+#undef KVR_CONVERTER
+    {0, nullptr},  // end marker, keeps the list valid whatever the list holds
 };
+
+constexpr bool EachCodeOnce() {
+  constexpr std::size_t n = sizeof kConverters / sizeof kConverters[0];
+  for (std::size_t i = 0; i + 1 < n; ++i)
+    for (std::size_t k = i + 1; k + 1 < n; ++k)
+      if (kConverters[i].code == kConverters[k].code) return false;
+  return true;
+}
+static_assert(EachCodeOnce(), "a factory code belongs to one converter class");
 
 CCodepage* (*FindMaker(int code))() {
   for (const ConverterRow& row : kConverters) {

@@ -1,0 +1,4 @@
+// Every converter class that the factory can make (see converters.def).
+#pragma once
+
+#include "encoding/codepage.h"

@@ -10,9 +10,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 3) return 0;
-  // Code numbers cluster around the ones converters use; the rest are arbitrary.
-  static const int kCodes[] = {0, 27, 437, 850, 855, 864, 874, 932, 936, 949, 950, 1250, 1251,
-                               1252, 1253, 1254, 1255, 1256, 1257, 1258, 65001, 12345, -1};
+  // Code numbers cluster around the factory's own and a few platform pages; the rest are arbitrary.
+  static const int kCodes[] = {
+#define KVR_CONVERTER(code, Class) code,
+#include "encoding/converters.def"
+#undef KVR_CONVERTER
+      0, 855, 874, 932, 936, 949, 950, 65001, 12345, -1};
   const int code = data[0] < 230 ? kCodes[data[0] % (sizeof kCodes / sizeof kCodes[0])]
                                  : static_cast<int>(data[1] | (data[2] << 8));
   const char replace = static_cast<char>(data[1]);
@@ -35,7 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bytes.push_back(0);
   char* raw = nullptr;
   const int m = ConvertBytes(bytes.data(), static_cast<int>(std::strlen(bytes.data())), &raw, code, replace);
-  if (m < 0 || raw == nullptr || raw[m] != 0 || std::memcmp(raw, bytes.data(), static_cast<std::size_t>(m)) != 0)
+  if (m < 0 || raw == nullptr || raw[m] != 0) std::abort();
+  // Only the Arabic and Farsi converters change bytes that are already in their code page.
+  const bool shaping = code == 864 || code == 1256 || code == 27;
+  if (!shaping && (m != static_cast<int>(std::strlen(bytes.data())) ||
+                   std::memcmp(raw, bytes.data(), static_cast<std::size_t>(m)) != 0))
     std::abort();
   delete[] raw;
   return 0;

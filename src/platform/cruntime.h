@@ -12,4 +12,14 @@ namespace plat {
 std::string HostPath(const WCHAR* path);
 std::FILE* _wfopen(const WCHAR* path, const WCHAR* mode);
 
+// --- 16-bit text streams ---
+// Text is UTF-16 little-endian code units, two bytes each, no byte-order mark, no line-end
+// translation (the C library's wchar_t is 32 bits here and is not used). fflush is the C one.
+
+// Reads units until a line feed (kept), count - 1 units or the end of the file; a lone last
+// byte becomes one unit of its value. NULL when nothing was read or on an error.
+WCHAR* fgetws(WCHAR* buffer, int count, std::FILE* stream);
+// 1 when the whole text was written (an empty one too), -1 otherwise.
+int fputws(const WCHAR* text, std::FILE* stream);
+
 }  // namespace plat

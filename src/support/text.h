@@ -6,6 +6,10 @@
 // Copying or assigning a text takes all its bytes, zero characters inside included; appending
 // one (Append, +=, the right operand of +) takes it up to its first zero character.
 // NULL C strings count as empty; negative counts and out-of-range indexes change nothing.
+//
+// Editing and search: substrings come back as new texts; in-place edits zero every character
+// position they give up; Tokenize and Split return a CTextListT. White space is 9 to 13 and the
+// space (never a character of 128 or more); case changes touch the ASCII letters only.
 #pragma once
 
 #include <cstdarg>
@@ -15,9 +19,13 @@
 #include <type_traits>
 
 #include "platform/codepage.h"
+#include "platform/cstr.h"
 #include "platform/cstring.h"
 #include "platform/wformat.h"
 #include "support/alloc.h"
+
+template <class C>
+class CTextListT;
 
 template <class T>
 class CTextT {
@@ -33,17 +41,11 @@ class CTextT {
   static constexpr int kFormatBuffer = 2048;
 
   CTextT() { SetUp(16); }
-  explicit CTextT(T ch) {
-    SetUp(0);
-    AppendChar(ch);
-  }
-  CTextT(const CTextT& other) {
-    SetUp(0);
-    AppendBytes(other.m_pData, other.m_nLength);
-  }
+  explicit CTextT(T ch) { SetUpWith(&ch, kCharSize); }
+  // Each of these ends with the capacity exactly the text's size, as growing from 0 would.
+  CTextT(const CTextT& other) { SetUpWith(other.m_pData, other.m_nLength); }
   CTextT(const T* s) {  // NOLINT: implicit, like a C string
-    SetUp(0);
-    Append(s);
+    SetUpWith(s, s != nullptr ? CLength(s) * kCharSize : 0);
   }
   // The first count characters at p (in both widths count is in characters).
   CTextT(const T* p, int count) {
@@ -312,7 +314,405 @@ class CTextT {
     return m_pConvBuf;
   }
 
+  // ---- Substrings: each returns a new text and leaves this one alone. ----
+
+  // The first n characters (all of them when n is larger than the length).
+  CTextT Left(int n) const {
+    if (m_nLength == 0 || n <= 0) return CTextT();
+    return CTextT(m_pData, n < GetLength() ? n : GetLength());
+  }
+  // count characters from start; count 0 means up to the end; cut at the end.
+  CTextT Mid(int start, int count = 0) const {
+    const int length = GetLength();
+    if (m_nLength == 0 || start < 0 || start >= length || count < 0) return CTextT();
+    if (count == 0 || count > length - start) count = length - start;
+    return CTextT(m_pData + start, count);
+  }
+  // The last n characters (all of them when n is larger than the length).
+  CTextT Right(int n) const {
+    const int length = GetLength();
+    if (m_nLength == 0 || n <= 0) return CTextT();
+    if (n > length) n = length;
+    return CTextT(m_pData + (length - n), n);
+  }
+  // From index from up to, not including, index to (cut to the length).
+  CTextT Slice(int from, int to) const {
+    const int length = GetLength();
+    if (m_nLength == 0 || from < 0 || from >= length) return CTextT();
+    if (to > length) to = length;
+    if (to <= from) return CTextT();
+    return CTextT(m_pData + from, to - from);
+  }
+
+  // ---- Trimming, case and order: in place; each returns the text. ----
+
+  // White space is 9 to 13 and the space, as the C library's "C" locale has it.
+  CTextT& TrimRight() {
+    int length = GetLength();
+    while (length > 0 && IsWhite(m_pData[length - 1])) {
+      m_pData[--length] = 0;
+      m_nLength -= kCharSize;
+    }
+    return *this;
+  }
+  CTextT& TrimLeft() {
+    const int length = GetLength();
+    int k = 0;
+    while (k < length && IsWhite(m_pData[k])) ++k;
+    if (k > 0) {
+      std::memmove(m_pData, m_pData + k, static_cast<std::size_t>(length - k) * kCharSize);
+      std::memset(m_pData + (length - k), 0, static_cast<std::size_t>(k) * kCharSize);
+      m_nLength -= k * kCharSize;
+    }
+    return *this;
+  }
+  CTextT& Trim() {
+    TrimRight();
+    return TrimLeft();
+  }
+  // ASCII letters only; every other character is left alone.
+  CTextT& MakeLower() {
+    for (int i = 0; i < GetLength(); ++i) {
+      if (m_pData[i] >= 'A' && m_pData[i] <= 'Z') m_pData[i] = static_cast<T>(m_pData[i] + 32);
+    }
+    return *this;
+  }
+  CTextT& MakeUpper() {
+    for (int i = 0; i < GetLength(); ++i) {
+      if (m_pData[i] >= 'a' && m_pData[i] <= 'z') m_pData[i] = static_cast<T>(m_pData[i] - 32);
+    }
+    return *this;
+  }
+  CTextT& MakeReverse() {
+    const int length = GetLength();
+    for (int i = 0; i < length / 2; ++i) {
+      const T c = m_pData[i];
+      m_pData[i] = m_pData[length - 1 - i];
+      m_pData[length - 1 - i] = c;
+    }
+    return *this;
+  }
+
+  // ---- Search: -1 when there is nothing, when the text is empty or start is outside it. ----
+
+  int Find(T ch, int start = 0) const {
+    const int length = GetLength();
+    if (start < 0) return -1;
+    for (int i = start; i < length; ++i) {
+      if (m_pData[i] == ch) return i;
+    }
+    return -1;
+  }
+  // An empty or NULL substring is never found.
+  int Find(const T* sub, int start = 0) const {
+    const int length = GetLength();
+    if (sub == nullptr || start < 0) return -1;
+    const int n = CLength(sub);
+    if (n == 0) return -1;
+    for (int i = start; i < length; ++i) {
+      if (length - i < n) return -1;
+      if (m_pData[i] == sub[0] && std::memcmp(m_pData + i, sub, static_cast<std::size_t>(n) * kCharSize) == 0) {
+        return i;
+      }
+    }
+    return -1;
+  }
+  int Find(const CTextT& sub, int start = 0) const { return Find(sub.m_pData, start); }
+  int ReverseFind(T ch) const {
+    for (int i = GetLength() - 1; i >= 0; --i) {
+      if (m_pData[i] == ch) return i;
+    }
+    return -1;
+  }
+  // Where the last occurrence begins; an empty or NULL substring is never found, as with Find.
+  int ReverseFind(const T* sub) const {
+    if (sub == nullptr) return -1;
+    const int n = CLength(sub);
+    if (n == 0) return -1;
+    for (int i = GetLength() - n; i >= 0; --i) {
+      if (std::memcmp(m_pData + i, sub, static_cast<std::size_t>(n) * kCharSize) == 0) return i;
+    }
+    return -1;
+  }
+  int ReverseFind(const CTextT& sub) const { return ReverseFind(sub.m_pData); }
+  // Occurrences at or after start; 0 when start is outside the text.
+  int Count(T ch, int start = 0) const {
+    int n = 0;
+    if (start < 0) return 0;
+    for (int i = start; i < GetLength(); ++i) {
+      if (m_pData[i] == ch) ++n;
+    }
+    return n;
+  }
+
+  // ---- Editing in place. Indexes outside the text change nothing. ----
+
+  // The character comes first, the index second.
+  void SetAt(T ch, int index) {
+    if (index >= 0 && index < GetLength()) m_pData[index] = ch;
+  }
+  // Before the character at index; index == length appends.
+  void Insert(int index, T ch) {
+    if (index < 0 || index > GetLength()) return;
+    if (m_nLength + kCharSize >= m_nCapacity) Grow(m_nLength + m_nCapacity + kCharSize);
+    InsertChars(index, &ch, 1);
+  }
+  void Insert(int index, const T* s) {
+    if (s == nullptr || index < 0 || index > GetLength()) return;
+    const int n = CLength(s);
+    if (n == 0) return;
+    if (PointsIntoBuffer(s)) {
+      // The insertion moves the characters s points at: take them through a copy.
+      const CTextT copy(s);
+      Insert(index, copy.m_pData);
+      return;
+    }
+    const int d = n * kCharSize;
+    if (m_nLength + d > m_nCapacity) Grow(m_nLength + m_nCapacity + d);
+    InsertChars(index, s, n);
+  }
+  void Insert(int index, const CTextT& s) { Insert(index, s.m_pData); }
+  void Delete(int index) {
+    const int length = GetLength();
+    if (index < 0 || index >= length) return;
+    std::memmove(m_pData + index, m_pData + index + 1, static_cast<std::size_t>(length - 1 - index) * kCharSize);
+    m_pData[length - 1] = 0;
+    m_nLength -= kCharSize;
+  }
+  // count characters from index, cut at the end.
+  void Delete(int index, int count) {
+    const int length = GetLength();
+    if (index < 0 || index >= length || count <= 0) return;
+    if (count > length - index) count = length - index;
+    std::memmove(m_pData + index, m_pData + index + count,
+                 static_cast<std::size_t>(length - index - count) * kCharSize);
+    m_nLength -= count * kCharSize;
+    std::memset(reinterpret_cast<char*>(m_pData) + m_nLength, 0,
+                static_cast<std::size_t>(m_nCapacity - m_nLength) + kCharSize);
+  }
+  // Every occurrence of the character.
+  void Remove(T ch) {
+    const int length = GetLength();
+    int kept = 0;
+    for (int i = 0; i < length; ++i) {
+      if (m_pData[i] != ch) m_pData[kept++] = m_pData[i];
+    }
+    if (kept == length) return;
+    std::memset(m_pData + kept, 0, static_cast<std::size_t>(length - kept) * kCharSize);
+    m_nLength = kept * kCharSize;
+  }
+  // The first occurrence of the substring only.
+  void Remove(const T* sub) {
+    const int at = Find(sub, 0);
+    if (at >= 0) Delete(at, CLength(sub));
+  }
+  void Remove(const CTextT& sub) { Remove(sub.m_pData); }
+  // Every occurrence; nothing when either character is zero.
+  void Replace(T oldCh, T newCh) {
+    if (oldCh == 0 || newCh == 0) return;
+    for (int i = 0; i < GetLength(); ++i) {
+      if (m_pData[i] == oldCh) m_pData[i] = newCh;
+    }
+  }
+  // Every occurrence, from left to right; text put in is never searched again. A NULL new
+  // substring counts as empty, so the occurrences are removed.
+  void Replace(const T* oldSub, const T* newSub) {
+    if (oldSub == nullptr || m_nLength == 0 || oldSub[0] == 0) return;
+    Replace(CTextT(oldSub), CTextT(newSub));
+  }
+  void Replace(const CTextT& oldSub, const CTextT& newSub) {
+    if (m_nLength == 0) return;
+    // Private copies: either argument may be this text.
+    const CTextT from(oldSub.m_pData);
+    const CTextT to(newSub.m_pData);
+    const int o = from.GetLength();
+    const int n = to.GetLength();
+    if (o == 0) return;
+    int at = Find(from, 0);
+    while (at >= 0) {
+      if (n > o) {
+        const int resulting = m_nLength + (n - o) * kCharSize;
+        if (resulting > m_nCapacity) Grow(m_nLength + resulting);
+      }
+      const int common = n < o ? n : o;
+      std::memcpy(m_pData + at, to.m_pData, static_cast<std::size_t>(common) * kCharSize);
+      if (n < o) {
+        Delete(at + n, o - n);
+      } else if (n > o) {
+        InsertChars(at + o, to.m_pData + o, n - o);
+      }
+      at = Find(from, at + n);
+    }
+  }
+
+  // ---- Splitting into a list. ----
+
+  // The tokens between delimiter characters (any character of delims), empty ones included
+  // unless skipEmpty; with appendDelimiter each token keeps the delimiter that ended it. The
+  // text after the last delimiter is the last token.
+  CTextListT<T> Tokenize(const CTextT& delims, bool skipEmpty = false, bool appendDelimiter = false) const {
+    CTextListT<T> out;
+    const int nDelims = CLength(delims.m_pData);
+    const int length = GetLength();
+    int begin = 0;
+    for (int i = 0; i <= length; ++i) {
+      const bool last = i == length;
+      if (!last && !IsIn(m_pData[i], delims.m_pData, nDelims)) continue;
+      const int count = i - begin;
+      if (count > 0 || !skipEmpty) {
+        CTextT token(m_pData + begin, count);
+        if (appendDelimiter && !last) token.AppendChar(m_pData[i]);
+        out.Add(token);
+      }
+      begin = i + 1;
+    }
+    return out;
+  }
+  CTextListT<T> Tokenize(T delim, bool skipEmpty = false, bool appendDelimiter = false) const {
+    return Tokenize(CTextT(delim), skipEmpty, appendDelimiter);
+  }
+  CTextListT<T> Tokenize(const T* delims, bool skipEmpty = false, bool appendDelimiter = false) const {
+    return Tokenize(CTextT(delims), skipEmpty, appendDelimiter);
+  }
+
+  // The non-empty runs of non-delimiter characters, found with the platform tokenizer of this
+  // width (so a tokenization of the same width that shares its position ends here). With
+  // appendFollowing, each token gets the character that follows the token's last occurrence in
+  // the whole text, if any.
+  CTextListT<T> Split(const CTextT& delims, bool appendFollowing = false) const {
+    CTextListT<T> out;
+    if (m_nLength == 0) return out;
+    T* text = nullptr;
+    const int length = CopyAlloc(&text);
+    T* set = nullptr;
+    const int nDelims = delims.CopyAlloc(&set);
+    const T* useSet = set != nullptr ? set : EmptyString();
+    for (T* token = PlatformTokenize(text, useSet); token != nullptr; token = PlatformTokenize(nullptr, useSet)) {
+      CTextT piece(token);
+      if (appendFollowing) {
+        const int at = ReverseFind(piece);
+        if (at >= 0) piece += Mid(at + piece.GetLength(), 1);
+      }
+      out.Add(piece);
+    }
+    WipeDelete(text, length);
+    WipeDelete(set, nDelims);
+    return out;
+  }
+  CTextListT<T> Split(T delim, bool appendFollowing = false) const { return Split(CTextT(delim), appendFollowing); }
+  CTextListT<T> Split(const T* delims, bool appendFollowing = false) const {
+    return Split(CTextT(delims), appendFollowing);
+  }
+
+  // ---- Numbers and truth values; an empty text gives -1 (true for ToBool). ----
+
+  // CTextA: the decimal integer at the start; CTextW: the same, as _wtol reads it.
+  int ToInt() const {
+    if (m_nLength == 0) return -1;
+    if constexpr (kNarrow) {
+      return plat::atol(m_pData);
+    } else {
+      return plat::_wtol(m_pData);
+    }
+  }
+  // CTextA reads a floating-point number; CTextW reads only the integer part.
+  float ToFloat() const {
+    if (m_nLength == 0) return -1.0f;
+    if constexpr (kNarrow) {
+      return static_cast<float>(plat::atof(m_pData));
+    } else {
+      return static_cast<float>(plat::_wtol(m_pData));
+    }
+  }
+  double ToDouble() const {
+    if (m_nLength == 0) return -1.0;
+    if constexpr (kNarrow) {
+      return plat::atof(m_pData);
+    } else {
+      return static_cast<double>(plat::_wtol(m_pData));
+    }
+  }
+  // False only for exactly "false", "False", "FALSE" or "0".
+  bool ToBool() const {
+    if (m_nLength == 0) return true;
+    static constexpr T kFalse[][6] = {{'f', 'a', 'l', 's', 'e', 0}, {'F', 'a', 'l', 's', 'e', 0},
+                                      {'F', 'A', 'L', 'S', 'E', 0}, {'0', 0, 0, 0, 0, 0}};
+    for (const auto& word : kFalse) {
+      if (Compare(word) == 0) return false;
+    }
+    return true;
+  }
+
+  // Pads the number text in buf with '0' at the front to width characters, for the conversions
+  // 'X', 'd', 'i', 'u' and 'x'; a sign is not treated specially. buf must hold width + 1
+  // characters and be zero from the end of its text to position width. This text is untouched.
+  static void ZeroPad(T conversion, int width, T* buf) {
+    if (buf == nullptr) return;
+    if (conversion != 'X' && conversion != 'd' && conversion != 'i' && conversion != 'u' && conversion != 'x') return;
+    const int n = CLength(buf);
+    if (n >= width) return;
+    const int shift = width - n;
+    for (int i = n - 1; i >= 0; --i) buf[i + shift] = buf[i];
+    for (int i = 0; i < shift; ++i) buf[i] = '0';
+  }
+
  private:
+  static bool IsWhite(T c) {
+    const auto u = static_cast<typename std::make_unsigned<T>::type>(c);
+    return u == ' ' || (u >= 9 && u <= 13);
+  }
+
+  static bool IsIn(T c, const T* set, int n) {
+    for (int i = 0; i < n; ++i) {
+      if (set[i] == c) return true;
+    }
+    return false;
+  }
+
+  // A fresh zero-filled buffer of capacityBytes holding the text.
+  void Grow(int capacityBytes) {
+    if (capacityBytes < 0 || capacityBytes > INT32_MAX - 2 * kCharSize) throw std::bad_alloc();
+    T* fresh = Allocate(capacityBytes);
+    std::memcpy(fresh, m_pData, static_cast<std::size_t>(m_nLength));
+    ReleaseBuffer();
+    m_pData = fresh;
+    m_nCapacity = capacityBytes;
+  }
+
+  // Inserts n characters at index; the capacity must already hold them.
+  void InsertChars(int index, const T* s, int n) {
+    const int length = GetLength();
+    std::memmove(m_pData + index + n, m_pData + index, static_cast<std::size_t>(length - index) * kCharSize);
+    std::memcpy(m_pData + index, s, static_cast<std::size_t>(n) * kCharSize);
+    m_nLength += n * kCharSize;
+  }
+
+  static T* PlatformTokenize(T* text, const T* delims) {
+    if constexpr (kNarrow) {
+      return plat::strtok(text, delims);
+    } else {
+      return plat::wcstok(text, delims);
+    }
+  }
+
+  // Wipes a CopyAlloc block over its whole length (tokenizing has put zeros inside) and frees it.
+  static void WipeDelete(T* p, int length) {
+    if (p == nullptr) return;
+    SecureZero(p, (static_cast<std::size_t>(length) + 1) * kCharSize);
+    delete[] p;
+  }
+
+  // A buffer of exactly nBytes holding the nBytes at p.
+  void SetUpWith(const void* p, int nBytes) {
+    if (nBytes < 0 || nBytes > INT32_MAX - 2 * kCharSize) throw std::bad_alloc();
+    m_pData = Allocate(nBytes);
+    if (nBytes > 0) std::memcpy(m_pData, p, static_cast<std::size_t>(nBytes));
+    m_nLength = nBytes;
+    m_nCapacity = nBytes;
+    m_pConvBuf = nullptr;
+    m_nConvLen = 0;
+  }
+
   void SetUp(int nChars) {
     if (nChars < 0) nChars = 0;
     m_nCapacity = nChars * kCharSize;
@@ -480,3 +880,6 @@ class CTextT {
 
 using CTextA = CTextT<char>;
 using CTextW = CTextT<char16_t>;
+
+// Tokenize and Split return lists: the list class comes with the text class.
+#include "support/text_list.h"

@@ -43,10 +43,9 @@ TEST(ConvertText, PlatformCodePages) {
       {u"\u4e2d", 936, "\xd6\xd0", "double-byte 936"},
       {u"\ud55c", 949, "\xc7\xd1", "double-byte 949"},
       {u"\u4e2d", 950, "\xa4\xa4", "double-byte 950"},
-      {u"\u0627", 864, "\xc7", "ibm-864 reaches plain Arabic letters (fallbacks on)"},
       {u"AB", 12345, "", "unknown code page gives nothing"},
-      {u"\U0001F600", 1252, "?", "a surrogate pair is one missing character"},
-      {std::u16string{char16_t(0xD800), u'A'}, 1252, "?A", "an unpaired surrogate gives the default character"},
+      {u"\U0001F600", 855, "?", "through the platform a surrogate pair is one missing character"},
+      {std::u16string{char16_t(0xD800), u'A'}, 855, "?A", "an unpaired surrogate gives the default character"},
   };
   for (const TextCase& c : cases) {
     const std::string got = Convert(c.text, static_cast<int>(c.text.size()), c.codepage);

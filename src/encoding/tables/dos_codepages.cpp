@@ -1,0 +1,22 @@
+#include "encoding/tables/dos_codepages.h"
+
+#include <cstdint>
+
+namespace {
+#include "encoding/tables/dos_codepages.inc"
+}  // namespace
+
+KVR_DEFINE_TABLE_CODEPAGE(CCodepage437, kTable437)
+KVR_DEFINE_TABLE_CODEPAGE(CCodepage737, kTable737)
+KVR_DEFINE_TABLE_CODEPAGE(CCodepage775, kTable775)
+KVR_DEFINE_TABLE_CODEPAGE(CCodepage850, kTable850)
+KVR_DEFINE_TABLE_CODEPAGE(CCodepage852, kTable852)
+KVR_DEFINE_TABLE_CODEPAGE(CCodepage855, kTable855)
+KVR_DEFINE_TABLE_CODEPAGE(CCodepage857, kTable857)
+KVR_DEFINE_TABLE_CODEPAGE(CCodepage858, kTable858)
+KVR_DEFINE_TABLE_CODEPAGE(CCodepage860, kTable860)
+KVR_DEFINE_TABLE_CODEPAGE(CCodepage862, kTable862)
+KVR_DEFINE_TABLE_CODEPAGE(CCodepage863, kTable863)
+KVR_DEFINE_TABLE_CODEPAGE(CCodepage865, kTable865)
+KVR_DEFINE_TABLE_CODEPAGE(CCodepage866, kTable866)
+KVR_DEFINE_TABLE_CODEPAGE(CCodepage928, kTable928)

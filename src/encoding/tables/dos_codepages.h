@@ -1,0 +1,20 @@
+// Converters for the IBM PC (DOS) code pages and the ISO 8859-7 Greek table (code 928).
+// CCodepage855 exists for direct use only: the factory's 855 converts through the platform.
+#pragma once
+
+#include "encoding/tables/table_codepage.h"
+
+KVR_DECLARE_TABLE_CODEPAGE(CCodepage437);
+KVR_DECLARE_TABLE_CODEPAGE(CCodepage737);
+KVR_DECLARE_TABLE_CODEPAGE(CCodepage775);
+KVR_DECLARE_TABLE_CODEPAGE(CCodepage850);
+KVR_DECLARE_TABLE_CODEPAGE(CCodepage852);
+KVR_DECLARE_TABLE_CODEPAGE(CCodepage855);
+KVR_DECLARE_TABLE_CODEPAGE(CCodepage857);
+KVR_DECLARE_TABLE_CODEPAGE(CCodepage858);
+KVR_DECLARE_TABLE_CODEPAGE(CCodepage860);
+KVR_DECLARE_TABLE_CODEPAGE(CCodepage862);
+KVR_DECLARE_TABLE_CODEPAGE(CCodepage863);
+KVR_DECLARE_TABLE_CODEPAGE(CCodepage865);
+KVR_DECLARE_TABLE_CODEPAGE(CCodepage866);
+KVR_DECLARE_TABLE_CODEPAGE(CCodepage928);

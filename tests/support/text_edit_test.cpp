@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/text_helpers.h"
+
 #include <string>
 #include <vector>
 
@@ -9,44 +11,16 @@
 
 namespace {
 
-template <class T>
-std::basic_string<T> L(const std::string& s) {
-  std::basic_string<T> out;
-  for (char c : s) out += static_cast<T>(static_cast<unsigned char>(c));
-  return out;
-}
-
-template <class T>
-CTextT<T> Make(const std::string& s) {
-  const std::basic_string<T> w = L<T>(s);
-  return CTextT<T>(w.data(), static_cast<int>(w.size()));
-}
-
-// The text as 8-bit characters (every test text is ASCII), embedded zeros included.
-template <class T>
-std::string Str(const CTextT<T>& t) {
-  std::string out;
-  for (int i = 0; i < t.GetLength(); ++i) out += static_cast<char>(t.GetBuffer()[i]);
-  return out;
-}
+using testing_support::L;
+using testing_support::Make;
+using testing_support::Str;
+using testing_support::ZeroTail;
 
 template <class T>
 std::vector<std::string> Items(CTextListT<T>& list) {
   std::vector<std::string> out;
   for (int i = 0; i < list.GetCount(); ++i) out.push_back(Str(*list.GetAt(i)));
   return out;
-}
-
-// Every byte behind the text, to the end of the capacity and the terminator, is zero.
-template <class T>
-::testing::AssertionResult ZeroTail(const CTextT<T>& t) {
-  const auto* p = reinterpret_cast<const unsigned char*>(t.GetBuffer());
-  const int from = t.GetLength() * static_cast<int>(sizeof(T));
-  const int to = t.GetCapacity() * static_cast<int>(sizeof(T)) + static_cast<int>(sizeof(T));
-  for (int i = from; i < to; ++i) {
-    if (p[i] != 0) return ::testing::AssertionFailure() << "byte " << i << " behind the text is " << int(p[i]);
-  }
-  return ::testing::AssertionSuccess();
 }
 
 template <class T>

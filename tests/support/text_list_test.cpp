@@ -2,30 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "support/text_helpers.h"
+
 #include <string>
 #include <vector>
 
 namespace {
 
-template <class T>
-std::basic_string<T> L(const std::string& s) {
-  std::basic_string<T> out;
-  for (char c : s) out += static_cast<T>(static_cast<unsigned char>(c));
-  return out;
-}
-
-template <class T>
-CTextT<T> Make(const std::string& s) {
-  const std::basic_string<T> w = L<T>(s);
-  return CTextT<T>(w.data(), static_cast<int>(w.size()));
-}
-
-template <class T>
-std::string Str(const CTextT<T>& t) {
-  std::string out;
-  for (int i = 0; i < t.GetLength(); ++i) out += static_cast<char>(t.GetBuffer()[i]);
-  return out;
-}
+using testing_support::L;
+using testing_support::Make;
+using testing_support::Str;
 
 template <class T>
 std::vector<std::string> Items(const CTextListT<T>& list) {

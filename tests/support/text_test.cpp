@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include "support/text_helpers.h"
+
 #include <climits>
 #include <string>
 
 using plat::CString;
 
 namespace {
+
+using testing_support::L;
+using testing_support::ZeroTail;
 
 template <class T>
 std::basic_string<T> L(const char* s) {
@@ -16,29 +21,10 @@ std::basic_string<T> L(const char* s) {
   return out;
 }
 
-template <class T>
-std::basic_string<T> L(const std::string& s) {
-  std::basic_string<T> out;
-  for (char c : s) out += static_cast<T>(static_cast<unsigned char>(c));
-  return out;
-}
-
 // All bytes of the text, embedded zeros included.
 template <class T>
 std::basic_string<T> Bytes(const CTextT<T>& t) {
   return std::basic_string<T>(t.GetBuffer(), static_cast<std::size_t>(t.GetLength()));
-}
-
-// The bytes behind the text, up to the end of its capacity and terminator, must all be zero.
-template <class T>
-::testing::AssertionResult ZeroTail(const CTextT<T>& t) {
-  const auto* p = reinterpret_cast<const unsigned char*>(t.GetBuffer());
-  const int from = t.GetLength() * static_cast<int>(sizeof(T));
-  const int to = t.GetCapacity() * static_cast<int>(sizeof(T)) + static_cast<int>(sizeof(T));
-  for (int i = from; i < to; ++i) {
-    if (p[i] != 0) return ::testing::AssertionFailure() << "byte " << i << " behind the text is " << int(p[i]);
-  }
-  return ::testing::AssertionSuccess();
 }
 
 template <class T>

@@ -145,6 +145,14 @@ void BM_Dither(benchmark::State& state) {
   Measure(state, [&] { std::memcpy(s.data(), grey.data(), kBytes); }, [&] { DiffuseErrors(s.data(), kW, kH); });
 }
 
+// Brighten, grey and diffusion fused, as bmImageProcessing runs them.
+void BM_DitherFused(benchmark::State& state) {
+  std::vector<std::uint8_t> s(kBytes);
+  Measure(state, [&] { std::memcpy(s.data(), SourceSurface().data(), kBytes); }, [&] {
+    if (!DitherPixels(s.data(), kW, kH)) state.SkipWithError("no scratch");
+  });
+}
+
 void BM_Pack(benchmark::State& state) {
   std::vector<std::uint8_t> out(RasterBytesPerRow(kW) * kH);
   Measure(state, [] {}, [&] { PackRaster(SourceSurface().data(), kW, kH, out.data()); });
@@ -166,16 +174,15 @@ void BM_RunLength(benchmark::State& state) {
   });
 }
 
-// Brighten + grey + dither + pack + run-length code: the target is at most 12 x memcpy.
+// Brighten + grey + dither + pack + run-length code, as bmImageProcessing and bmRLE run them: the
+// target is at most 12 x memcpy.
 void BM_DitherPipeline(benchmark::State& state) {
   std::vector<std::uint8_t> s(kBytes);
   const std::size_t raster = RasterBytesPerRow(kW) * kH;
   std::vector<std::uint8_t> packed(raster), out(2 * raster);
   KVRSDK ctx;
   Measure(state, [&] { std::memcpy(s.data(), SourceSurface().data(), kBytes); }, [&] {
-    BrightenPixels(s.data(), kPixels);
-    GreyPixels(s.data(), kPixels);
-    DiffuseErrors(s.data(), kW, kH);
+    if (!DitherPixels(s.data(), kW, kH)) state.SkipWithError("no scratch");
     PackRaster(s.data(), kW, kH, packed.data());
     std::size_t n = 0;
     bmRLEEncode(ctx, out.data(), &n, packed.data(), static_cast<std::uint32_t>(raster));
@@ -206,6 +213,7 @@ BENCHMARK(BM_DecodePng)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Brighten)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Grey)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Dither)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DitherFused)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Pack)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RunLength)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DitherPipeline)->UseManualTime()->Unit(benchmark::kMicrosecond);

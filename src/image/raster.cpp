@@ -1,7 +1,12 @@
 #include "image/raster.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "printer/context.h"
 #include "printer/transport.h"
@@ -74,51 +79,6 @@ void Put16(std::uint8_t* p, std::int32_t v) {
   p[1] = static_cast<std::uint8_t>(v / 256);
 }
 
-int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
-// share k/16 of err, rounded with halves up: floor((k * err + 8) / 16)
-int Share(int k, int err) { return (k * err + 8) >> 4; }
-// Error diffusion of one row that has a row below. a and b hold the pending blue values of the
-// pixels below-left and below, cur the pixel's own value with the shares it has received.
-struct DiffusionRow {
-  std::uint8_t* row;
-  std::uint8_t* below;
-  int cur, a, b;
-};
-
-inline void WriteBlackOrWhite(std::uint8_t* p, int value) {
-  // The fourth byte is never read; one word store beats three byte stores.
-  const std::uint32_t v = static_cast<std::uint32_t>(value) * 0x01010101u;
-  std::memcpy(p, &v, 4);
-}
-
-template <bool kLeft, bool kRight>
-inline void DiffuseStep(DiffusionRow& r, int j) {
-  const int nw = -(r.cur >> 7) & 255;
-  const int err = r.cur - nw;
-  int next = 0, c = 0;
-  if (kRight) next = Clamp255(r.row[4 * (j + 1)] + Share(7, err));
-  if (kLeft) r.below[4 * (j - 1)] = static_cast<std::uint8_t>(Clamp255(r.a + Share(3, err)));
-  r.b = Clamp255(r.b + Share(5, err));
-  if (kRight) c = Clamp255(r.below[4 * (j + 1)] + Share(1, err));
-  else r.below[4 * j] = static_cast<std::uint8_t>(r.b);  // the last column below has all its shares
-  WriteBlackOrWhite(r.row + 4 * j, nw);
-  r.a = r.b;
-  r.b = c;
-  r.cur = next;
-}
-
-// One row that has a row below, left to right.
-void DiffuseRow(std::uint8_t* row, std::uint8_t* below, int width) {
-  DiffusionRow r{row, below, row[0], 0, below[0]};
-  if (width == 1) {
-    DiffuseStep<false, false>(r, 0);
-    return;
-  }
-  DiffuseStep<false, true>(r, 0);
-  for (int j = 1; j < width - 1; ++j) DiffuseStep<true, true>(r, j);
-  DiffuseStep<true, false>(r, width - 1);
-}
-
 }  // namespace
 
 bool RasterFits(long long width, long long height) {
@@ -173,49 +133,391 @@ void GreyPixels(std::uint8_t* bits, std::size_t pixels) {
   }
 }
 
-void DiffuseErrors(std::uint8_t* bits, int width, int height) {
-  if (bits == nullptr || width < 1 || height < 1) return;
-  const std::size_t stride = static_cast<std::size_t>(width) * 4;
-  for (int i = 0; i + 1 < height; ++i) {
-    std::uint8_t* row = bits + static_cast<std::size_t>(i) * stride;
-    DiffuseRow(row, row + stride, width);
+// ---- Error diffusion ----------------------------------------------------------------------------
+//
+// With 16 * b a multiple of 16, floor((16 * b + k * err + 8) / 16) is b + ((k * err + 8) >> 4), so
+// every share is an addition of a small number. Within a row only the right share is serial; the
+// shares to the row below can be given a run of columns at a time once the row above has passed
+// them. Rows therefore advance as a wavefront: each row runs a few chunks behind the row above it,
+// and the serial chains of the rows in flight run side by side (interleaved in plain code, one row
+// per vector lane in the fast kernels). Rows are kept as int16 values in scratch rows; the surface
+// is read once (grey values) and written once (black or white) per row.
+namespace {
+
+constexpr int kChunk = 16;            // columns a row advances per step
+constexpr int kMaxChains = 16;        // rows in flight at most (the kernels choose up to this)
+constexpr int kXMin = -56, kXMax = 311;  // a pixel before its clamp: 0..255 plus a right share
+
+// The pixel's error given x, its value with every share added and before the last clamp.
+constexpr int ErrorOf(int x) {
+  const int old = x < 0 ? 0 : (x > 255 ? 255 : x);
+  return old >= 128 ? old - 255 : old;
+}
+constexpr int Share(int k, int err) { return (k * err + 8) >> 4; }
+
+// The right share a pixel gives, by its x: the only step the chain along a row has to wait for.
+struct RightShareTable {
+  std::int8_t share[kXMax - kXMin + 1];
+};
+constexpr RightShareTable MakeRightShares() {
+  RightShareTable t{};
+  for (int x = kXMin; x <= kXMax; ++x) t.share[x - kXMin] = static_cast<std::int8_t>(Share(7, ErrorOf(x)));
+  return t;
+}
+constexpr RightShareTable kRightShares = MakeRightShares();
+static_assert(Share(7, -127) >= kXMin && 255 + Share(7, 127) <= kXMax, "table covers every x");
+
+inline int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+
+constexpr int kScalarChains = 8;
+
+// The right-share chains of n rows, interleaved; x replaces v in place.
+template <int N>
+void RunChains(std::int16_t* const* rows, int* carry) {
+  std::int16_t* r[N];
+  std::intptr_t s[N];  // pointer-sized, so that x indexes the table without a sign extension
+  for (int j = 0; j < N; ++j) {
+    r[j] = rows[j];
+    s[j] = carry[j];
   }
-  // The last row gives only the right share.
-  std::uint8_t* row = bits + static_cast<std::size_t>(height - 1) * stride;
-  int cur = row[0];
-  for (int j = 0; j < width; ++j) {
-    const int nw = -(cur >> 7) & 255;
-    const int err = cur - nw;
-    WriteBlackOrWhite(row + 4 * j, nw);
-    if (j + 1 < width) cur = Clamp255(row[4 * (j + 1)] + Share(7, err));
+  const std::int8_t* share = kRightShares.share - kXMin;
+  for (int k = 0; k < kChunk; ++k) {
+    for (int j = 0; j < N; ++j) {
+      const std::intptr_t x = r[j][k] + s[j];
+      r[j][k] = static_cast<std::int16_t>(x);
+      s[j] = share[x];
+    }
+  }
+  for (int j = 0; j < N; ++j) carry[j] = static_cast<int>(s[j]);
+}
+
+void RunChains(int n, std::int16_t* const* rows, int* carry) {
+  switch (n) {
+    case 1: RunChains<1>(rows, carry); break;
+    case 2: RunChains<2>(rows, carry); break;
+    case 3: RunChains<3>(rows, carry); break;
+    case 4: RunChains<4>(rows, carry); break;
+    case 5: RunChains<5>(rows, carry); break;
+    case 6: RunChains<6>(rows, carry); break;
+    case 7: RunChains<7>(rows, carry); break;
+    default: RunChains<kScalarChains>(rows, carry); break;
   }
 }
 
-void PackRaster(const std::uint8_t* bits, int width, int height, std::uint8_t* out) {
+inline int BrightGrey(const std::uint8_t* p) {
+  int sum = 1;
+  for (int c = 0; c < 3; ++c) sum += p[c] + kBrighten > 255 ? 255 : p[c] + kBrighten;
+  return static_cast<int>((static_cast<unsigned>(sum) * 21846u) >> 16);  // sum div 3 for sums to 767
+}
+
+// The per-chunk work around the chains, on kChunk columns at a time.
+struct PortableKernels {
+  static constexpr int kChains = kScalarChains;
+  static void Chains(int n, std::int16_t* const* rows, int* carry, std::int16_t*) { RunChains(n, rows, carry); }
+  // The shares of the row above, in the order its pixels give them: lower right from column
+  // m - 1, below from m, lower left from m + 1, each clamped. above[-1] and above[kChunk] are read.
+  static void SharesBelow(std::int16_t* v, const std::int16_t* above) {
+    for (int m = 0; m < kChunk; ++m) {
+      int b = v[m];
+      b = Clamp255(b + Share(1, above[m - 1]));
+      b = Clamp255(b + Share(5, above[m]));
+      b = Clamp255(b + Share(3, above[m + 1]));
+      v[m] = static_cast<std::int16_t>(b);
+    }
+  }
+  static void Errors(const std::int16_t* x, std::int16_t* err) {
+    for (int m = 0; m < kChunk; ++m) err[m] = static_cast<std::int16_t>(ErrorOf(x[m]));
+  }
+  // The finished row into the surface: 0 or 255 in all four bytes (the fourth is never read).
+  static void BlackOrWhite(const std::int16_t* x, int width, std::uint8_t* px) {
+    for (int j = 0; j < width; ++j) {
+      const std::uint32_t v = x[j] >= 128 ? 0xFFFFFFFFu : 0u;
+      std::memcpy(px + 4 * j, &v, 4);
+    }
+  }
+  static void BrightGreyRow(const std::uint8_t* px, int width, std::int16_t* v) {
+    for (int j = 0; j < width; ++j) v[j] = static_cast<std::int16_t>(BrightGrey(px + 4 * j));
+  }
+};
+
+#if defined(__SSE2__)
+struct Sse2Kernels {
+  static constexpr int kChains = 16;
+  static __m128i Load(const std::int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+  static void Store(std::int16_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+  // 8 x 8 values: the rows of m become its columns.
+  static void Transpose(__m128i* m) {
+    const __m128i t0 = _mm_unpacklo_epi16(m[0], m[1]), t1 = _mm_unpackhi_epi16(m[0], m[1]);
+    const __m128i t2 = _mm_unpacklo_epi16(m[2], m[3]), t3 = _mm_unpackhi_epi16(m[2], m[3]);
+    const __m128i t4 = _mm_unpacklo_epi16(m[4], m[5]), t5 = _mm_unpackhi_epi16(m[4], m[5]);
+    const __m128i t6 = _mm_unpacklo_epi16(m[6], m[7]), t7 = _mm_unpackhi_epi16(m[6], m[7]);
+    const __m128i u0 = _mm_unpacklo_epi32(t0, t2), u1 = _mm_unpackhi_epi32(t0, t2);
+    const __m128i u2 = _mm_unpacklo_epi32(t1, t3), u3 = _mm_unpackhi_epi32(t1, t3);
+    const __m128i u4 = _mm_unpacklo_epi32(t4, t6), u5 = _mm_unpackhi_epi32(t4, t6);
+    const __m128i u6 = _mm_unpacklo_epi32(t5, t7), u7 = _mm_unpackhi_epi32(t5, t7);
+    m[0] = _mm_unpacklo_epi64(u0, u4);
+    m[1] = _mm_unpackhi_epi64(u0, u4);
+    m[2] = _mm_unpacklo_epi64(u1, u5);
+    m[3] = _mm_unpackhi_epi64(u1, u5);
+    m[4] = _mm_unpacklo_epi64(u2, u6);
+    m[5] = _mm_unpackhi_epi64(u2, u6);
+    m[6] = _mm_unpacklo_epi64(u3, u7);
+    m[7] = _mm_unpackhi_epi64(u3, u7);
+  }
+  // The chains of up to 16 rows side by side, one row per lane of two vectors: the chunks are
+  // transposed so that a vector holds one column of every row, and each column is one step:
+  // x = v + s, old = clamp(x), s = (7 * (old - 255 if old >= 128) + 8) >> 4. Lanes past n run on
+  // spare, a chunk of scratch.
+  static void Chains(int n, std::int16_t* const* rows, int* carry, std::int16_t* spare) {
+    std::int16_t* r[16];
+    for (int j = 0; j < 16; ++j) r[j] = j < n ? rows[j] : spare;
+    alignas(16) __m128i col[2][kChunk];
+    for (int g = 0; g < 2; ++g)
+      for (int h = 0; h < kChunk; h += 8) {
+        __m128i* m = &col[g][h];
+        for (int i = 0; i < 8; ++i) m[i] = Load(r[8 * g + i] + h);
+        Transpose(m);
+      }
+    alignas(16) std::int16_t lanes[16] = {};
+    for (int j = 0; j < n; ++j) lanes[j] = static_cast<std::int16_t>(carry[j]);
+    __m128i s0 = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes));
+    __m128i s1 = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes + 8));
+    const __m128i zero = _mm_setzero_si128(), top = _mm_set1_epi16(255), half = _mm_set1_epi16(127);
+    const __m128i white = _mm_set1_epi16(7 * 255), eight = _mm_set1_epi16(8);
+    auto step = [&](__m128i& v, __m128i& s) {
+      const __m128i x = _mm_add_epi16(v, s);
+      v = x;
+      const __m128i old = _mm_min_epi16(_mm_max_epi16(x, zero), top);
+      const __m128i seven = _mm_sub_epi16(_mm_slli_epi16(old, 3), _mm_sub_epi16(old, eight));  // 7 * old + 8
+      const __m128i off = _mm_and_si128(_mm_cmpgt_epi16(old, half), white);
+      s = _mm_srai_epi16(_mm_sub_epi16(seven, off), 4);
+    };
+    for (int k = 0; k < kChunk; ++k) {
+      step(col[0][k], s0);
+      step(col[1][k], s1);
+    }
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), s0);
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes + 8), s1);
+    for (int j = 0; j < n; ++j) carry[j] = lanes[j];
+    for (int g = 0; g < 2; ++g)
+      for (int h = 0; h < kChunk; h += 8) {
+        __m128i* m = &col[g][h];
+        Transpose(m);
+        for (int i = 0; i < 8; ++i) Store(r[8 * g + i] + h, m[i]);
+      }
+  }
+  static void SharesBelow(std::int16_t* v, const std::int16_t* above) {
+    const __m128i eight = _mm_set1_epi16(8), zero = _mm_setzero_si128(), top = _mm_set1_epi16(255);
+    for (int m = 0; m < kChunk; m += 8) {
+      const __m128i left = Load(above + m - 1), mid = Load(above + m), right = Load(above + m + 1);
+      const __m128i s1 = _mm_srai_epi16(_mm_add_epi16(left, eight), 4);
+      const __m128i s5 = _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(mid, 2), mid), eight), 4);
+      const __m128i s3 = _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(_mm_add_epi16(right, right), right), eight), 4);
+      __m128i b = Load(v + m);
+      b = _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(b, s1), zero), top);
+      b = _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(b, s5), zero), top);
+      b = _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(b, s3), zero), top);
+      Store(v + m, b);
+    }
+  }
+  static void Errors(const std::int16_t* x, std::int16_t* err) {
+    const __m128i zero = _mm_setzero_si128(), top = _mm_set1_epi16(255), half = _mm_set1_epi16(127);
+    for (int m = 0; m < kChunk; m += 8) {
+      const __m128i old = _mm_min_epi16(_mm_max_epi16(Load(x + m), zero), top);
+      Store(err + m, _mm_sub_epi16(old, _mm_and_si128(_mm_cmpgt_epi16(old, half), top)));
+    }
+  }
+  static void BlackOrWhite(const std::int16_t* x, int width, std::uint8_t* px) {
+    const __m128i half = _mm_set1_epi16(127);
+    int j = 0;
+    for (; j + 8 <= width; j += 8) {
+      const __m128i white = _mm_cmpgt_epi16(Load(x + j), half);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(px + 4 * j), _mm_unpacklo_epi16(white, white));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(px + 4 * j + 16), _mm_unpackhi_epi16(white, white));
+    }
+    PortableKernels::BlackOrWhite(x + j, width - j, px + 4 * j);
+  }
+  static void BrightGreyRow(const std::uint8_t* px, int width, std::int16_t* v) {
+    const __m128i bright = _mm_set1_epi8(static_cast<char>(kBrighten));
+    const __m128i low = _mm_set1_epi32(0xFF);
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128i third = _mm_set1_epi16(21846);
+    auto sums = [&](const std::uint8_t* p) {
+      const __m128i c = _mm_adds_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), bright);
+      const __m128i b = _mm_and_si128(c, low);
+      const __m128i g = _mm_and_si128(_mm_srli_epi32(c, 8), low);
+      const __m128i r = _mm_and_si128(_mm_srli_epi32(c, 16), low);
+      return _mm_add_epi32(_mm_add_epi32(b, g), r);
+    };
+    int j = 0;
+    for (; j + 8 <= width; j += 8) {
+      const __m128i s = _mm_add_epi16(_mm_packs_epi32(sums(px + 4 * j), sums(px + 4 * j + 16)), one);
+      Store(v + j, _mm_mulhi_epu16(s, third));
+    }
+    PortableKernels::BrightGreyRow(px + 4 * j, width - j, v + j);
+  }
+};
+static_assert(kChunk % 8 == 0, "the vector kernels take 8 columns at a time");
+#endif
+
+void BlueRow(const std::uint8_t* px, int width, std::int16_t* v) {
+  for (int j = 0; j < width; ++j) v[j] = px[4 * j];
+}
+
+enum class RowSource { kBlue, kColour };
+
+template <class K, RowSource kSource>
+bool Diffuse(std::uint8_t* bits, int width, int height) {
+  if (bits == nullptr || width < 1 || height < 1) return true;
+  const long long chunks = (static_cast<long long>(width) + kChunk - 1) / kChunk;
+  const std::size_t padded = static_cast<std::size_t>(chunks) * kChunk;
+  constexpr int kChains = K::kChains;
+  constexpr int kSlots = kChains + 2;  // a row's errors are read until the row below is done
+  static_assert(kChains <= kMaxChains, "rows in flight");
+  const long long lag = std::max<long long>(4, (chunks + kChains - 1) / kChains);
+  // Per slot a row of values and a row of errors with one guard column on either side; one more
+  // row of zero errors stands for the row above the top row.
+  const std::size_t errRow = padded + 2;
+  const std::size_t total = kSlots * padded + (kSlots + 1) * errRow + kChunk;
+  if (test::PictureFault(test::PictureOp::kRasterBuffer)) return false;
+  auto* scratch = static_cast<std::int16_t*>(std::calloc(total, sizeof(std::int16_t)));
+  if (scratch == nullptr) return false;
+  std::int16_t* values[kSlots];
+  std::int16_t* errors[kSlots + 1];  // the last: zeros, the row above the top row
+  for (int s = 0; s <= kSlots; ++s) {
+    if (s < kSlots) values[s] = scratch + static_cast<std::size_t>(s) * padded;
+    errors[s] = scratch + kSlots * padded + static_cast<std::size_t>(s) * errRow + 1;
+  }
+  std::int16_t* spare = scratch + kSlots * padded + (kSlots + 1) * errRow;
+  const std::size_t stride = static_cast<std::size_t>(width) * 4;
+  int carry[kSlots] = {};
+  std::int16_t* rows[kChains];
+  int chainCarry[kChains];
+  // Row i runs its chain over chunk t - lag * i in step t, and turns the chunk's values into
+  // errors in step t + 1: read at once, the values just stored one by one could not be forwarded
+  // to the vector loads. The shares below need the errors of the row above up to the next chunk
+  // (the lower-left share) and one step old for the same reason, hence a lag of at least 4; with
+  // at least chunks / kChains no more than kChains rows are in flight.
+  const long long steps = lag * (height - 1) + chunks;
+  long long first = 0, last = -1;  // the rows in flight in this step
+  long long done = 0, doneLast = -1;  // the rows in flight in the step before
+  for (long long t = 0; t <= steps; ++t) {
+    if (t < steps) {
+      if (t - lag * first >= chunks) ++first;
+      if (last + 1 < height && t >= lag * (last + 1)) ++last;
+    } else {
+      first = last + 1;
+    }
+    int n = 0;
+    int slot = static_cast<int>(first % kSlots);
+    for (long long i = first; i <= last; ++i, ++n) {
+      const long long q = t - lag * i;
+      std::int16_t* v = values[slot];
+      if (q == 0) {
+        if (kSource == RowSource::kColour) K::BrightGreyRow(bits + static_cast<std::size_t>(i) * stride, width, v);
+        else BlueRow(bits + static_cast<std::size_t>(i) * stride, width, v);
+        carry[slot] = 0;
+      }
+      v += q * kChunk;
+      const int above = i == 0 ? kSlots : (slot == 0 ? kSlots - 1 : slot - 1);
+      K::SharesBelow(v, errors[above] + q * kChunk);
+      rows[n] = v;
+      chainCarry[n] = carry[slot];
+      if (++slot == kSlots) slot = 0;
+    }
+    if (n > 0) K::Chains(n, rows, chainCarry, spare);
+    n = 0;
+    slot = static_cast<int>(first % kSlots);
+    for (long long i = first; i <= last; ++i, ++n) {
+      carry[slot] = chainCarry[n];
+      if (++slot == kSlots) slot = 0;
+    }
+    slot = static_cast<int>(done % kSlots);
+    for (long long i = done; i <= doneLast; ++i) {
+      const long long q = t - 1 - lag * i;
+      std::int16_t* e = errors[slot];
+      K::Errors(values[slot] + q * kChunk, e + q * kChunk);
+      if (q == chunks - 1) {
+        // Columns past the picture give the row below nothing.
+        std::fill(e + width, e + padded, static_cast<std::int16_t>(0));
+        K::BlackOrWhite(values[slot], width, bits + static_cast<std::size_t>(i) * stride);
+      }
+      if (++slot == kSlots) slot = 0;
+    }
+    done = first;
+    doneLast = last;
+  }
+  std::free(scratch);
+  return true;
+}
+
+template <RowSource kSource>
+bool Diffuse(std::uint8_t* bits, int width, int height, PictureKernels kernels) {
+#if defined(__SSE2__)
+  if (kernels == PictureKernels::kFast) return Diffuse<Sse2Kernels, kSource>(bits, width, height);
+#endif
+  (void)kernels;
+  return Diffuse<PortableKernels, kSource>(bits, width, height);
+}
+
+}  // namespace
+
+bool DiffuseErrors(std::uint8_t* bits, int width, int height, PictureKernels kernels) {
+  return Diffuse<RowSource::kBlue>(bits, width, height, kernels);
+}
+
+bool DitherPixels(std::uint8_t* bits, int width, int height, PictureKernels kernels) {
+  return Diffuse<RowSource::kColour>(bits, width, height, kernels);
+}
+
+namespace {
+// Bits of count pixels from p, leftmost in bit 7; a pixel prints unless blue, green and red are 255.
+inline unsigned PackBits(const std::uint8_t* p, int count) {
+  unsigned byte = 0;
+  for (int bit = 0; bit < count; ++bit) {
+    std::uint32_t px;
+    std::memcpy(&px, p + 4 * bit, 4);
+    byte |= static_cast<unsigned>((px | 0xFF000000u) != 0xFFFFFFFFu) << (7 - bit);
+  }
+  return byte;
+}
+
+#if defined(__SSE2__)
+// 16 pixels to two bytes. Each group of four is reversed before the narrowing so that movemask
+// puts the leftmost pixel of each eight into bit 7.
+inline unsigned PackBits16Sse2(const std::uint8_t* p) {
+  const __m128i fourth = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m128i white = _mm_set1_epi32(-1);
+  auto isWhite = [&](int k) {
+    const __m128i px = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k)), fourth);
+    return _mm_shuffle_epi32(_mm_cmpeq_epi32(px, white), _MM_SHUFFLE(0, 1, 2, 3));
+  };
+  const __m128i lo = _mm_packs_epi32(isWhite(1), isWhite(0));
+  const __m128i hi = _mm_packs_epi32(isWhite(3), isWhite(2));
+  return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(lo, hi))) & 0xFFFFu;
+}
+#endif
+}  // namespace
+
+void PackRaster(const std::uint8_t* bits, int width, int height, std::uint8_t* out, PictureKernels kernels) {
+  if (bits == nullptr || out == nullptr || width < 1 || height < 1) return;
   const std::size_t bpr = RasterBytesPerRow(static_cast<std::size_t>(width));
-  const std::size_t full = static_cast<std::size_t>(width) / 8;
-  const int rest = width % 8;
+  const std::size_t stride = static_cast<std::size_t>(width) * 4;
   for (int i = 0; i < height; ++i) {
-    const std::uint8_t* p = bits + static_cast<std::size_t>(i) * static_cast<std::size_t>(width) * 4;
+    const std::uint8_t* p = bits + static_cast<std::size_t>(i) * stride;
     std::uint8_t* o = out + static_cast<std::size_t>(i) * bpr;
-    for (std::size_t k = 0; k < full; ++k) {
-      unsigned byte = 0;
-      for (int bit = 0; bit < 8; ++bit) {
-        std::uint32_t px;
-        std::memcpy(&px, p + 32 * k + 4 * bit, 4);
-        byte |= static_cast<unsigned>((px | 0xFF000000u) != 0xFFFFFFFFu) << (7 - bit);
+    int j = 0;
+#if defined(__SSE2__)
+    if (kernels == PictureKernels::kFast) {
+      for (; j + 16 <= width; j += 16) {
+        const unsigned two = PackBits16Sse2(p + 4 * j);
+        o[j / 8] = static_cast<std::uint8_t>(two);
+        o[j / 8 + 1] = static_cast<std::uint8_t>(two >> 8);
       }
-      o[k] = static_cast<std::uint8_t>(byte);
     }
-    if (rest != 0) {
-      unsigned byte = 0;
-      for (int bit = 0; bit < rest; ++bit) {
-        std::uint32_t px;
-        std::memcpy(&px, p + 32 * full + 4 * bit, 4);
-        byte |= static_cast<unsigned>((px | 0xFF000000u) != 0xFFFFFFFFu) << (7 - bit);
-      }
-      o[full] = static_cast<std::uint8_t>(byte);
-    }
+#endif
+    (void)kernels;
+    for (; j < width; j += 8) o[j / 8] = static_cast<std::uint8_t>(PackBits(p + 4 * j, std::min(8, width - j)));
   }
 }
 
@@ -243,10 +545,7 @@ std::int32_t bmImageProcessing(KVRSDK&, HDC dc, const BITMAPINFO* info) {
   WorkingCopy copy;
   if (!copy.Make(dc, info)) return kPictureError;
   const int w = copy.width(), h = copy.height();
-  const std::size_t pixels = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-  BrightenPixels(copy.bits(), pixels);
-  GreyPixels(copy.bits(), pixels);
-  DiffuseErrors(copy.bits(), w, h);
+  if (!DitherPixels(copy.bits(), w, h)) return kPictureError;
   const int rows = StretchDIBits(dc, 0, 0, w, h, 0, 0, w, h, copy.bits(), info, DIB_RGB_COLORS, SRCCOPY);
   return rows == h ? 0 : kPictureError;
 }

@@ -10,7 +10,8 @@
 
 struct KVRSDK;
 
-// 0, or -400 when the working copy cannot be made (the caller's picture is then unchanged).
+// 0, or -400 when the working copy or its scratch rows cannot be made (the caller's picture is
+// then unchanged).
 std::int32_t bmImageProcessing(KVRSDK& ctx, plat::HDC dc, const plat::BITMAPINFO* info);
 // 0, -300 after a short write, -400 when the picture cannot be turned into a command (working
 // copy or buffer not available, more than 65535 rows or bytes per row). Nothing is sent then.
@@ -25,9 +26,19 @@ inline std::size_t RasterBytesPerRow(std::size_t width) { return (width + 7) / 8
 // Whether the 16-bit fields of the commands can carry the picture's rows and bytes per row.
 bool RasterFits(long long width, long long height);
 
+// Which code the stages run: the machine's vector instructions where this build has them, or plain
+// code that gives the same bytes everywhere (tests run both).
+enum class PictureKernels { kFast, kPortable };
+
 // The stages on a surface of `pixels` BGRX pixels (rows top-down, width * 4 bytes each).
 void BrightenPixels(std::uint8_t* bits, std::size_t pixels);
 void GreyPixels(std::uint8_t* bits, std::size_t pixels);
-void DiffuseErrors(std::uint8_t* bits, int width, int height);
+// Error diffusion of the grey values in the blue bytes; every pixel ends 0 or 255 in all four
+// bytes. False, with the surface unchanged, when its scratch rows cannot be allocated.
+bool DiffuseErrors(std::uint8_t* bits, int width, int height, PictureKernels kernels = PictureKernels::kFast);
+// Brighten, grey and error diffusion in one pass over the surface: the same bytes as the three
+// stages in turn. False, with the surface unchanged, when its scratch rows cannot be allocated.
+bool DitherPixels(std::uint8_t* bits, int width, int height, PictureKernels kernels = PictureKernels::kFast);
 // Writes height rows of RasterBytesPerRow(width) bytes; a bit is 1 unless the pixel is pure white.
-void PackRaster(const std::uint8_t* bits, int width, int height, std::uint8_t* out);
+void PackRaster(const std::uint8_t* bits, int width, int height, std::uint8_t* out,
+                PictureKernels kernels = PictureKernels::kFast);

@@ -222,6 +222,103 @@ TEST_F(RasterTest, DiffusionMatchesTheRules) {
   EXPECT_EQ(Written(), "") << "dithering alone sends nothing";
 }
 
+// The stages straight on surfaces, both kernels, at widths and heights around the steps the fast
+// code takes (whole vectors, chunks of columns, rows in flight): every result against the rules.
+TEST(DitherStages, MatchTheRulesAtEveryShape) {
+  const struct {
+    int w, h;
+  } shapes[] = {{1, 1}, {2, 1}, {3, 1}, {17, 1}, {1, 2}, {2, 2}, {3, 2}, {17, 2}, {1, 40}, {2, 23}, {3, 31},
+                {15, 9}, {16, 17}, {33, 20}, {127, 19}, {600, 31}, {1024, 40}, {1041, 37}};
+  std::uint32_t seed = 99;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  for (const auto& s : shapes) {
+    const std::size_t n = static_cast<std::size_t>(s.w) * s.h;
+    std::vector<std::uint32_t> px(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      // Smooth grey with noise, where the shares decide, and bands of the extremes, where the
+      // clamps do; the fourth byte varies and must not matter.
+      const int x = static_cast<int>(i % s.w), y = static_cast<int>(i / s.w);
+      const std::uint32_t r = next() >> 8;
+      int g = (x * 7 + y * 3) % 256 + static_cast<int>(r & 15) - 8;
+      if ((x / 5 + y / 3) % 7 == 0) g = (r & 32) ? 255 : 0;
+      g = std::clamp(g, 0, 255);
+      px[i] = (r & 0xFF000000u) | (static_cast<std::uint32_t>(g) * 0x010101u ^ ((r >> 4) & 0x030303u));
+    }
+    const std::vector<int> want = ReferenceDither(s.w, s.h, px);
+    std::vector<std::uint8_t> source(4 * n);
+    std::memcpy(source.data(), px.data(), source.size());
+    std::vector<std::uint8_t> fastFused;
+    for (PictureKernels k : {PictureKernels::kFast, PictureKernels::kPortable}) {
+      for (bool fused : {true, false}) {
+        const std::string note = std::to_string(s.w) + "x" + std::to_string(s.h) +
+                                 (k == PictureKernels::kFast ? " fast" : " portable") + (fused ? " fused" : " stages");
+        std::vector<std::uint8_t> bits(source);
+        if (fused) {
+          ASSERT_TRUE(DitherPixels(bits.data(), s.w, s.h, k)) << note;
+        } else {
+          BrightenPixels(bits.data(), n);
+          GreyPixels(bits.data(), n);
+          ASSERT_TRUE(DiffuseErrors(bits.data(), s.w, s.h, k)) << note;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+          std::uint32_t got;
+          std::memcpy(&got, bits.data() + 4 * i, 4);
+          ASSERT_EQ(got & 0xFFFFFF, static_cast<std::uint32_t>(want[i]) * 0x010101u)
+              << note << ": pixel " << i % s.w << "," << i / s.w;
+        }
+        if (fastFused.empty()) fastFused = bits;
+        EXPECT_EQ(bits, fastFused) << note << ": the same bytes, the fourth included";
+      }
+    }
+  }
+}
+
+TEST(DitherStages, NoScratchLeavesTheSurfaceUnchanged) {
+  plat::test::SetPictureFaultHook([](plat::test::PictureOp o, void*) { return o == plat::test::PictureOp::kRasterBuffer; },
+                                  nullptr);
+  std::vector<std::uint8_t> bits(4 * 20 * 3, 0x40);
+  const std::vector<std::uint8_t> before(bits);
+  for (PictureKernels k : {PictureKernels::kFast, PictureKernels::kPortable}) {
+    EXPECT_FALSE(DitherPixels(bits.data(), 20, 3, k));
+    EXPECT_FALSE(DiffuseErrors(bits.data(), 20, 3, k));
+  }
+  plat::test::SetPictureFaultHook(nullptr, nullptr);
+  EXPECT_EQ(bits, before);
+}
+
+// Packing of surfaces at widths around whole vectors and bytes, both kernels, against the rule: a
+// bit prints unless blue, green and red are all 255, leftmost pixel in bit 7, rows start on a byte.
+TEST(PackStages, MatchTheRuleAtEveryWidth) {
+  std::uint32_t seed = 7;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  for (int w : {1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 32, 33, 100}) {
+    const int h = 3;
+    std::vector<std::uint32_t> px(static_cast<std::size_t>(w) * h);
+    for (auto& p : px) {
+      const std::uint32_t r = next();
+      // mostly white or one channel just below it; the fourth byte is anything
+      p = (r & 0xFF000000u) | 0xFFFFFFu;
+      if (r & 0x100) p &= ~(0xFEu << (8 * ((r >> 9) % 3)));  // one channel at 1 or 0x01
+      if ((r & 0xE00) == 0) p &= 0xFF000000u;
+    }
+    const std::size_t bpr = RasterBytesPerRow(static_cast<std::size_t>(w));
+    std::vector<std::uint8_t> want(bpr * h, 0);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if ((px[static_cast<std::size_t>(y) * w + x] & 0xFFFFFF) != 0xFFFFFF)
+          want[y * bpr + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+    std::vector<std::uint8_t> bits(4 * px.size());
+    std::memcpy(bits.data(), px.data(), bits.size());
+    for (PictureKernels k : {PictureKernels::kFast, PictureKernels::kPortable}) {
+      std::vector<std::uint8_t> got(bpr * h + 1, 0xEE);
+      PackRaster(bits.data(), w, h, got.data(), k);
+      const std::string note = "width " + std::to_string(w) + (k == PictureKernels::kFast ? " fast" : " portable");
+      EXPECT_EQ(Hex(std::string(got.begin(), got.end() - 1)), Hex(std::string(want.begin(), want.end()))) << note;
+      EXPECT_EQ(got.back(), 0xEE) << note << ": nothing written past the raster";
+    }
+  }
+}
+
 TEST_F(RasterTest, DitheredWhiteStaysWhiteAndBlackIsNotSolid) {
   Picture white(40, 40, kWhite);
   ASSERT_EQ(bmImageProcessing(ctx_, white.dc(), white.info()), 0);
@@ -263,7 +360,6 @@ TEST_F(RasterTest, PicturesThatCannotBeCommandsSendNothing) {
     plat::test::SetPictureFaultHook([](plat::test::PictureOp o, void* u) { return o == *static_cast<plat::test::PictureOp*>(u); }, &op);
     EXPECT_EQ(bmRaster(ctx_, p.dc(), p.info(), 0, 0), -400) << f.note;
     EXPECT_EQ(bmRLE(ctx_, p.dc(), p.info(), 0, 0), -400) << f.note;
-    if (op == plat::test::PictureOp::kRasterBuffer) continue;  // dithering needs no buffer
     EXPECT_EQ(bmImageProcessing(ctx_, p.dc(), p.info()), -400) << f.note;
     for (int x = 0; x < 64; ++x) ASSERT_EQ(p.Get(x, 0), kBlack) << f.note << ": picture left as it was";
   }

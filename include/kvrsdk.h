@@ -39,7 +39,9 @@ enum {
   KVR_E_ALREADY_CONNECTED = -102, /* already connected, or the connection record cannot be made */
   KVR_E_OPEN_FAILED = -105,    /* TCP start-up or connection failed, or the printer failed the handshake */
   KVR_E_BLOCK_TYPE = -107,     /* PrintBlock: unknown block type */
-  KVR_E_WRITE = -300,          /* fewer bytes written than the command holds */
+  KVR_E_WRITE = -300,          /* fewer bytes written than the command holds; a label command
+                                * whose collected content could not be sent is still collected
+                                * when it fitted, and was not added when the buffer was full */
   KVR_E_NO_ANSWER = -301,      /* the printer did not answer the status query */
   KVR_E_PICTURE = -400         /* the picture file cannot be loaded or decoded */
 };

@@ -167,6 +167,9 @@ BOOL WriteFile(HANDLE h, const void* data, DWORD count, DWORD* written, void*) {
   if (fault == test::kFail) return Fail(ERROR_GEN_FAILURE);
   DWORD want = count;
   if (fault >= 0 && static_cast<unsigned long>(fault) < want) want = static_cast<DWORD>(fault);
+  const bool failAfter = fault <= test::FailAfter(0);
+  if (failAfter && static_cast<unsigned long>(test::FailAfter(0) - fault) < want)
+    want = static_cast<DWORD>(test::FailAfter(0) - fault);
   const auto* p = static_cast<const unsigned char*>(data);
   DWORD done = 0;
   const int timeout = PollTimeoutFor(*h, count, true);
@@ -185,6 +188,7 @@ BOOL WriteFile(HANDLE h, const void* data, DWORD count, DWORD* written, void*) {
     return Fail(ErrnoToError(n < 0 ? errno : EIO));
   }
   if (written) *written = done;
+  if (failAfter) return Fail(ERROR_GEN_FAILURE);
   return TRUE;
 }
 

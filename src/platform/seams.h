@@ -35,6 +35,8 @@ enum class Op {
 };
 constexpr long kPass = -1;
 constexpr long kFail = -2;
+// For WriteFile: write n bytes, then fail (a device that breaks off part way).
+constexpr long FailAfter(long n) { return -3 - n; }
 using FaultHook = long (*)(Op op, std::size_t requested, void* user);
 void SetFaultHook(FaultHook hook, void* user);
 long AskFault(Op op, std::size_t requested);

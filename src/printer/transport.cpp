@@ -35,13 +35,15 @@ std::int32_t WriteDevice(KVRSDK& ctx, const void* data, std::uint32_t count) {
     SdkLog("WRITE : i = %d", call);
     const std::uint32_t chunk = count - done < kChunk ? count - done : kChunk;
     DWORD written = 0;
-    if (WriteFile(ctx.m_hPort, p + done, chunk, &written, nullptr)) {
+    const bool ok = WriteFile(ctx.m_hPort, p + done, chunk, &written, nullptr) != FALSE;
+    if (ok) {
       DumpWriteData(p + done, static_cast<std::int32_t>(chunk));
       if (written > chunk) written = chunk;  // never trust a count beyond what was asked
       done += written;
       if (done >= count) break;
+      if (written > 0) continue;
     }
-    if (written > 0) continue;
+    // A failed call advances nothing, whatever it reports, and always counts.
     if (call > 100) break;
     ++call;
   }

@@ -244,6 +244,15 @@ TEST_F(Transport, DeviceThatRefusesEveryWriteCosts102Calls) {
   EXPECT_EQ(PrintDirect("abc"), -300);
 }
 
+TEST_F(Transport, DeviceThatBreaksOffEveryWriteStillGivesUp) {
+  FakePrinter fake(FakePrinter::Kind::kPty);
+  ASSERT_EQ(ConnectPrinter(fake.Port("COM1", "115200").c_str(), 1000), 0);
+  // Each call gets one byte out and then fails: the failure counts, the chunk is tried again.
+  Hook(plat::test::Op::kWriteFile, plat::test::FailAfter(1));
+  EXPECT_EQ(Write(*DORODEZIVUZ, "abc", 3), 0);
+  EXPECT_EQ(log_.Count(plat::test::Op::kWriteFile), 102);
+}
+
 TEST_F(Transport, ShortAndFailedSend) {
   FakePrinter fake(FakePrinter::Kind::kTcp);
   ASSERT_EQ(ConnectPrinter(fake.Port().c_str(), 1000), 0);

@@ -25,7 +25,7 @@ DWORD MonotonicMs() {
   return static_cast<DWORD>(ms);
 }
 
-unsigned g_divisor = 50;
+unsigned g_divisor = 10;
 bool g_virtual = false;
 
 void FillSystemTime(const tm& t, long nsec, SYSTEMTIME* st) {

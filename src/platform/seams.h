@@ -13,7 +13,7 @@ const std::string& DeviceDirectory();
 
 // Virtual clock: Sleep advances the tick count at once instead of waiting the full time. A
 // little real time still passes (1/divisor of the pause) so that peers on other threads can answer.
-void SetVirtualClock(bool on, unsigned divisor = 50);
+void SetVirtualClock(bool on, unsigned divisor = 10);
 bool VirtualClockOn();
 
 // Fault hook for device and socket calls. It is asked before each call; returning kPass lets the

@@ -132,8 +132,9 @@ class Session {
     if (c.raster) {
       const std::string path = o_.pngDir + "/picture-" + std::to_string(++pictures_) + ".png";
       const bool saved = printer_sim::WriteRasterPng(c, path);
-      std::fprintf(out_, "%.*s <raster %dx%d%s%s>\n", static_cast<int>(c.bytes.find_first_of("0123456789")),
-                   c.bytes.c_str(), c.width, c.height, saved ? ", saved as " : ", not saved", saved ? path.c_str() : "");
+      const char* name = c.bytes.compare(0, 3, "LCR") == 0 ? "LCR" : "LD";
+      std::fprintf(out_, "%s <raster %dx%d, %zu bytes%s%s>\n", name, c.width, c.height, c.bytes.size(),
+                   saved ? ", saved as " : ", not saved", saved ? path.c_str() : "");
     } else {
       std::fprintf(out_, "%s%s%s\n", printer_sim::Escape(c.bytes).c_str(), c.note.empty() ? "" : "  # ",
                    c.note.c_str());

@@ -1,6 +1,7 @@
 #include "support/byte_buffer.h"
 
 #include <cstring>
+#include <new>
 
 #include "platform/codepage.h"
 #include "support/alloc.h"
@@ -13,6 +14,12 @@ std::uint8_t* NewBlock(unsigned int n) {
   auto* p = new std::uint8_t[n == 0 ? 1 : n];
   std::memset(p, 0, n == 0 ? 1 : n);
   return p;
+}
+
+// The size a buffer grows to; a count past the 32-bit range cannot be held.
+unsigned int GrownSize(unsigned int count, unsigned int n) {
+  if (n > 0xFFFFFFFFu - count) throw std::bad_alloc();
+  return count + n;
 }
 
 unsigned int WideLen(const WCHAR* s) { return static_cast<unsigned int>(SafeStrLenW(s)); }
@@ -76,7 +83,7 @@ unsigned int CByteBuffer::CopyTo(void* dst) const {
 }
 
 void CByteBuffer::Grow(unsigned int n) {
-  const unsigned int size = m_nCount + n;
+  const unsigned int size = GrownSize(m_nCount, n);
   std::uint8_t* fresh = NewBlock(size);
   if (m_nCount) std::memcpy(fresh, m_pBuffer, m_nCount);
   SecureZero(m_pBuffer, m_nCount);
@@ -87,7 +94,7 @@ void CByteBuffer::Grow(unsigned int n) {
 
 unsigned int CByteBuffer::Append(const void* data, unsigned int n) {
   if (n == 0 || data == nullptr) return 0;
-  if (m_nBufferSize < m_nCount + n) Grow(n);
+  if (m_nBufferSize < GrownSize(m_nCount, n)) Grow(n);
   std::memcpy(m_pBuffer + m_nCount, data, n);
   m_nCount += n;
   return n;
@@ -139,7 +146,7 @@ unsigned int CByteBuffer::AppendByte(char c) { return Append(static_cast<const v
 
 void CByteBuffer::AppendExact(const void* data, unsigned int n) {
   if (data == nullptr) n = 0;
-  const unsigned int size = m_nCount + n;
+  const unsigned int size = GrownSize(m_nCount, n);
   std::uint8_t* fresh = NewBlock(size);
   if (m_nCount) std::memcpy(fresh, m_pBuffer, m_nCount);
   if (n) std::memcpy(fresh + m_nCount, data, n);
@@ -152,7 +159,7 @@ void CByteBuffer::AppendExact(const void* data, unsigned int n) {
 
 int CByteBuffer::Prepend(const char* data, unsigned int n) {
   if (n == 0 || data == nullptr) return 0;
-  const unsigned int size = m_nCount + n;
+  const unsigned int size = GrownSize(m_nCount, n);
   std::uint8_t* tmp = NewBlock(size);
   std::memcpy(tmp, data, n);
   if (m_nCount) std::memcpy(tmp + n, m_pBuffer, m_nCount);

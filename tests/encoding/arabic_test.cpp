@@ -10,7 +10,9 @@
 #include <memory>
 #include <string>
 
+#include "support/conversion.h"
 #include "encoding/convert.h"
+#include "glibc_charmap.h"
 #include "support/fake_printer.h"
 
 namespace {
@@ -18,23 +20,11 @@ namespace {
 using testing_support::Hex;
 
 std::string Convert(const std::u16string& text, int codepage = 864, char replace = '?') {
-  char* out = nullptr;
-  const int n = ConvertText(text.c_str(), static_cast<int>(text.size()), &out, codepage, replace);
-  EXPECT_NE(out, nullptr);
-  if (out == nullptr) return "<null>";
-  EXPECT_EQ(out[n], '\0') << "zero byte behind the result";
-  std::string bytes(out, static_cast<std::size_t>(n));
-  delete[] out;
-  return bytes;
+  return testing_support::Converted(text, codepage, replace);
 }
 
 std::string Bytes(const std::string& in, int length, int codepage = 864) {
-  char* out = nullptr;
-  const int n = ConvertBytes(in.c_str(), length, &out, codepage, '?');
-  if (out == nullptr) return "<null>";
-  std::string bytes(out, static_cast<std::size_t>(n));
-  delete[] out;
-  return bytes;
+  return testing_support::ConvertedBytes(in, length, codepage);
 }
 
 // Exposes the code table for lookups.
@@ -44,26 +34,13 @@ class ArabicProbe : public CArabic {
   int KeyCount() const { return m_mapCode.GetCount(); }
 };
 
-// glibc's IBM864 charmap: byte -> unit.
-std::map<int, int> ReadCharmap(const char* path) {
-  std::map<int, int> pairs;
-  const std::string command = std::string("gzip -dc ") + path + " 2>/dev/null";
-  FILE* f = popen(command.c_str(), "r");
-  if (f == nullptr) return pairs;
-  char line[512];
-  while (std::fgets(line, sizeof line, f) != nullptr) {
-    unsigned int unit = 0, byte = 0;
-    if (std::sscanf(line, "<U%x> /x%x", &unit, &byte) == 2) pairs[static_cast<int>(byte)] = static_cast<int>(unit);
-  }
-  pclose(f);
-  return pairs;
-}
-
 TEST(ArabicTable, AgreesWithTheIbm864Charmap) {
-  const std::map<int, int> charmap = ReadCharmap("/usr/share/i18n/charmaps/IBM864.gz");
-  if (charmap.empty()) GTEST_SKIP() << "no IBM864 charmap on this machine";
+  charmap::Table table;
+  if (!charmap::Load("IBM864", table)) GTEST_SKIP() << "no IBM864 charmap on this machine";
   ArabicProbe probe;
-  for (const auto& [byte, unit] : charmap) {
+  for (int byte = 0; byte < 256; ++byte) {
+    const int unit = table[static_cast<std::size_t>(byte)];
+    if (unit == charmap::kNone) continue;
     std::uint8_t got = 0;
     ASSERT_TRUE(probe.Lookup(static_cast<std::uint16_t>(unit), got)) << std::hex << "U+" << unit;
     EXPECT_EQ(got, byte) << std::hex << "U+" << unit;

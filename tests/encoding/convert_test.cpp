@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "support/conversion.h"
 #include "encoding/codepage.h"
 #include "support/fake_printer.h"
 
@@ -14,14 +15,7 @@ using testing_support::Hex;
 
 // Runs ConvertText and returns the bytes, checking the zero terminator behind them.
 std::string Convert(const std::u16string& text, int length, int codepage, char replace = '?') {
-  char* out = nullptr;
-  const int n = ConvertText(text.c_str(), length, &out, codepage, replace);
-  EXPECT_NE(out, nullptr);
-  if (out == nullptr) return "<null>";
-  EXPECT_EQ(out[n], '\0');
-  std::string bytes(out, static_cast<std::size_t>(n));
-  delete[] out;
-  return bytes;
+  return testing_support::Converted(text, codepage, replace, length);
 }
 
 struct TextCase {

@@ -9,7 +9,9 @@
 #include <memory>
 #include <string>
 
+#include "support/conversion.h"
 #include "encoding/convert.h"
+#include "glibc_charmap.h"
 #include "support/fake_printer.h"
 
 namespace {
@@ -17,14 +19,7 @@ namespace {
 using testing_support::Hex;
 
 std::string Convert(const std::u16string& text, char replace = '?') {
-  char* out = nullptr;
-  const int n = ConvertText(text.c_str(), static_cast<int>(text.size()), &out, 27, replace);
-  EXPECT_NE(out, nullptr);
-  if (out == nullptr) return "<null>";
-  EXPECT_EQ(out[n], '\0') << "zero byte behind the result";
-  std::string bytes(out, static_cast<std::size_t>(n));
-  delete[] out;
-  return bytes;
+  return testing_support::Converted(text, 27, replace);
 }
 
 class FarsiProbe : public CFarsi {
@@ -33,20 +28,12 @@ class FarsiProbe : public CFarsi {
 };
 
 TEST(FarsiTable, BoxDrawingAgreesWithTheIbm437Charmap) {
-  std::map<int, int> charmap;
-  if (FILE* f = popen("gzip -dc /usr/share/i18n/charmaps/IBM437.gz 2>/dev/null", "r")) {
-    char line[512];
-    while (std::fgets(line, sizeof line, f) != nullptr) {
-      unsigned int unit = 0, byte = 0;
-      if (std::sscanf(line, "<U%x> /x%x", &unit, &byte) == 2) charmap[static_cast<int>(byte)] = static_cast<int>(unit);
-    }
-    pclose(f);
-  }
-  if (charmap.empty()) GTEST_SKIP() << "no IBM437 charmap on this machine";
+  charmap::Table table;
+  if (!charmap::Load("IBM437", table)) GTEST_SKIP() << "no IBM437 charmap on this machine";
   FarsiProbe probe;
   for (int b = 0xB0; b <= 0xDF; ++b) {
     std::uint8_t got = 0;
-    ASSERT_TRUE(probe.Lookup(static_cast<std::uint16_t>(charmap[b]), got)) << std::hex << b;
+    ASSERT_TRUE(probe.Lookup(table[static_cast<std::size_t>(b)], got)) << std::hex << b;
     EXPECT_EQ(got, b) << std::hex << b;
   }
 }

@@ -12,6 +12,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "support/conversion.h"
 #include "encoding/codepage.h"
 #include "encoding/convert.h"
 #include "encoding/tables/dos_codepages.h"
@@ -244,13 +245,7 @@ TEST(CodeTables, FactoryMakesTheListedClass) {
 }
 
 std::string Convert(const std::u16string& text, int codepage, char replace = '?') {
-  char* out = nullptr;
-  const int n = ConvertText(text.c_str(), static_cast<int>(text.size()), &out, codepage, replace);
-  if (out == nullptr) return "<null>";
-  EXPECT_EQ(out[n], '\0') << codepage;
-  std::string bytes(out, static_cast<std::size_t>(n));
-  delete[] out;
-  return bytes;
+  return testing_support::Converted(text, codepage, replace);
 }
 
 TEST(CodeTables, ConvertTextThroughTheFactory) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "support/conversion.h"
 #include "encoding/convert.h"
 #include "glibc_charmap.h"
 #include "support/fake_printer.h"
@@ -23,13 +24,7 @@ constexpr int kTcvn3Upper = 50;
 constexpr int kViscii = 51;
 
 std::string Convert(const std::u16string& text, int codepage, int length = -1) {
-  char* out = nullptr;
-  const int n = ConvertText(text.c_str(), length < 0 ? static_cast<int>(text.size()) : length, &out, codepage, '?');
-  if (out == nullptr) return "<null>";
-  EXPECT_EQ(out[n], '\0');
-  std::string bytes(out, static_cast<std::size_t>(n));
-  delete[] out;
-  return bytes;
+  return testing_support::Converted(text, codepage, '?', length);
 }
 
 TEST(Viscii, JoinsABaseLetterAndOneFollowingMark) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "support/conversion.h"
 #include "encoding/convert.h"
 #include "platform/codepage.h"
 #include "printer/context.h"
@@ -32,13 +33,7 @@ std::string Make(std::int32_t codePageId, const char16_t* text) {
   return bytes;
 }
 
-std::string Convert(const std::u16string& text, int codepage) {
-  char* out = nullptr;
-  const int n = ConvertText(text.c_str(), static_cast<int>(text.size()), &out, codepage, '?');
-  std::string bytes = out != nullptr ? std::string(out, static_cast<std::size_t>(n > 0 ? n : 0)) : std::string();
-  delete[] out;
-  return bytes;
-}
+std::string Convert(const std::u16string& text, int codepage) { return testing_support::Converted(text, codepage); }
 
 TEST(TextData, AnsiPathInTheCLocale) {
   ASSERT_EQ(plat::GetACP(), 1252u) << "tests run in the C locale";

@@ -42,7 +42,8 @@ class CString {
   void FormatV(const WCHAR* format, va_list args);
 
   CString& operator=(const WCHAR* s) {
-    s_ = s ? s : u"";
+    // Built apart and moved in: GCC 12's -Wrestrict misreads an in-place assign at -O3.
+    s_ = std::u16string(s ? s : u"");
     return *this;
   }
   CString& operator+=(const CString& o) {

@@ -17,4 +17,6 @@ void SetFaultHook(FaultHook hook, void* user) {
 
 long AskFault(Op op, std::size_t requested) { return g_hook ? g_hook(op, requested, g_hookUser) : kPass; }
 
+bool AllocationRefused(std::size_t bytes) { return g_hook != nullptr && g_hook(Op::kAllocate, bytes, g_hookUser) == kFail; }
+
 }  // namespace plat::test

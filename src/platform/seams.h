@@ -32,6 +32,7 @@ enum class Op {
   kSend,
   kRecv,
   kSelect,
+  kAllocate,  // requested: the bytes wanted; kFail refuses the allocation
 };
 constexpr long kPass = -1;
 constexpr long kFail = -2;
@@ -40,5 +41,9 @@ constexpr long FailAfter(long n) { return -3 - n; }
 using FaultHook = long (*)(Op op, std::size_t requested, void* user);
 void SetFaultHook(FaultHook hook, void* user);
 long AskFault(Op op, std::size_t requested);
+
+// Allocation-failure seam: the library asks it before each allocation whose size comes from the
+// caller's data (texts, commands, pictures); true means that allocation fails as if memory ran out.
+bool AllocationRefused(std::size_t bytes);
 
 }  // namespace plat::test

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "platform/seams.h"
+#include "platform/wait.h"
 
 namespace plat {
 namespace {
@@ -60,6 +61,33 @@ void Sleep(DWORD milliseconds) {
 }
 
 DWORD GetTickCount() { return g_virtual ? g_virtualTicks : MonotonicMs(); }
+
+namespace detail {
+
+int PollFor(pollfd* fds, nfds_t count, int timeoutMs) {
+  const DWORD start = MonotonicMs();
+  const int realLimit = timeoutMs > 0 && g_virtual ? static_cast<int>(timeoutMs / g_divisor) : timeoutMs;
+  int r;
+  for (;;) {
+    int left = realLimit;
+    if (realLimit > 0) {
+      const DWORD spent = MonotonicMs() - start;
+      left = spent >= static_cast<DWORD>(realLimit) ? 0 : realLimit - static_cast<int>(spent);
+    }
+    r = poll(fds, count, left);
+    if (r < 0 && errno == EINTR) continue;
+    break;
+  }
+  if (g_virtual && timeoutMs > 0) {
+    // Virtual time runs divisor times faster than real time, as in Sleep, up to the limit.
+    const unsigned long long spent = static_cast<unsigned long long>(MonotonicMs() - start) * g_divisor;
+    g_virtualTicks += r == 0 || spent >= static_cast<unsigned long long>(timeoutMs) ? static_cast<DWORD>(timeoutMs)
+                                                                                     : static_cast<DWORD>(spent);
+  }
+  return r;
+}
+
+}  // namespace detail
 
 void GetSystemTime(SYSTEMTIME* st) {
   timespec ts{};

@@ -1,11 +1,21 @@
 #include "platform/cstring.h"
 
+#include <new>
+
+#include "platform/seams.h"
 #include "platform/wformat.h"
 
 namespace plat {
 namespace {
 bool IsSpace(WCHAR c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f'; }
 }  // namespace
+
+std::u16string CString::Copy(const WCHAR* s) {
+  if (s == nullptr) return {};
+  const std::size_t length = std::char_traits<WCHAR>::length(s);
+  if (test::AllocationRefused((length + 1) * sizeof(WCHAR))) throw std::bad_alloc();
+  return std::u16string(s, length);
+}
 
 int CString::Find(WCHAR ch, int start) const {
   if (start < 0 || start >= GetLength()) return -1;

@@ -11,7 +11,7 @@ namespace plat {
 class CString {
  public:
   CString() = default;
-  CString(const WCHAR* s) : s_(s ? s : u"") {}  // NOLINT: implicit like the original
+  CString(const WCHAR* s) : s_(Copy(s)) {}  // NOLINT: implicit, as on Windows
   CString(const WCHAR* s, int length) : s_(s ? std::u16string(s, length > 0 ? static_cast<std::size_t>(length) : 0) : u"") {}
   CString(const std::u16string& s) : s_(s) {}  // NOLINT
 
@@ -61,6 +61,9 @@ class CString {
   const std::u16string& str() const { return s_; }
 
  private:
+  // A copy of caller text; asks the allocation seam first, since the text may be any size.
+  static std::u16string Copy(const WCHAR* s);
+
   std::u16string s_;
 };
 

@@ -11,10 +11,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <new>
 #include <string>
 
 #include "platform/seams.h"
 #include "platform/utf.h"
+#include "platform/wait.h"
 
 // <sys/ioctl.h> clashes with <asm/termbits.h>; the prototype is all we need.
 extern "C" int ioctl(int fd, unsigned long request, ...) noexcept;
@@ -108,20 +110,10 @@ int PollTimeoutFor(const DeviceObject& d, DWORD count, bool write) {
 
 bool WaitFor(int fd, short events, int timeoutMs) {
   pollfd p{fd, events, 0};
-  for (;;) {
-    const int r = poll(&p, 1, timeoutMs);
-    if (r < 0 && errno == EINTR) continue;
-    return r > 0;
-  }
+  return detail::PollFor(&p, 1, timeoutMs) > 0;
 }
 
-}  // namespace
-
-HANDLE CreateFileW(const WCHAR* name, DWORD, DWORD, void*, DWORD, DWORD, HANDLE) {
-  if (test::AskFault(test::Op::kCreateFile, 0) == test::kFail) {
-    t_lastError = ERROR_GEN_FAILURE;
-    return INVALID_HANDLE_VALUE;
-  }
+HANDLE OpenDevice(const WCHAR* name) {
   const std::string path = DevicePath(name);
   if (path.empty()) {
     t_lastError = ERROR_INVALID_NAME;
@@ -135,6 +127,14 @@ HANDLE CreateFileW(const WCHAR* name, DWORD, DWORD, void*, DWORD, DWORD, HANDLE)
     t_lastError = ErrnoToError(errno);
     return INVALID_HANDLE_VALUE;
   }
+  // Only character devices are ports. A regular file, a FIFO or a block device behind a port
+  // name (or behind a COMn link) is refused before a single byte could be written to it.
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) {
+    t_lastError = ERROR_ACCESS_DENIED;
+    close(fd);
+    return INVALID_HANDLE_VALUE;
+  }
   // Exclusive access, so that two programs never interleave on one port. TIOCEXCL alone does not
   // hold against privileged openers, the lock does.
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -142,12 +142,32 @@ HANDLE CreateFileW(const WCHAR* name, DWORD, DWORD, void*, DWORD, DWORD, HANDLE)
     close(fd);
     return INVALID_HANDLE_VALUE;
   }
-  auto* d = new DeviceObject;
+  auto* d = new (std::nothrow) DeviceObject;
+  if (d == nullptr) {
+    t_lastError = ERROR_NOT_ENOUGH_MEMORY;
+    close(fd);
+    return INVALID_HANDLE_VALUE;
+  }
   d->fd = fd;
   termios2 t{};
   d->tty = ioctl(fd, TCGETS2, &t) == 0;
   if (d->tty) ioctl(fd, TIOCEXCL);
   return d;
+}
+
+}  // namespace
+
+HANDLE CreateFileW(const WCHAR* name, DWORD, DWORD, void*, DWORD, DWORD, HANDLE) {
+  if (test::AskFault(test::Op::kCreateFile, 0) == test::kFail) {
+    t_lastError = ERROR_GEN_FAILURE;
+    return INVALID_HANDLE_VALUE;
+  }
+  try {
+    return OpenDevice(name);
+  } catch (const std::bad_alloc&) {  // the name's host form could not be built
+    t_lastError = ERROR_NOT_ENOUGH_MEMORY;
+    return INVALID_HANDLE_VALUE;
+  }
 }
 
 BOOL CloseHandle(HANDLE h) {
@@ -305,9 +325,19 @@ BOOL GetCommTimeouts(HANDLE h, COMMTIMEOUTS* timeouts) {
 
 BOOL PurgeComm(HANDLE h, DWORD flags) {
   if (!Valid(h)) return Fail(ERROR_INVALID_HANDLE);
-  if (!h->tty) return TRUE;
   const bool rx = flags & (PURGE_RXCLEAR | PURGE_RXABORT);
   const bool tx = flags & (PURGE_TXCLEAR | PURGE_TXABORT);
+  if (!h->tty) {
+    // Not a terminal: input can only be discarded by reading what is waiting (bounded, in case
+    // the device never runs dry).
+    unsigned char scratch[1024];
+    for (int i = 0; rx && i < 64; ++i) {
+      const ssize_t n = ::read(h->fd, scratch, sizeof scratch);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+    }
+    return TRUE;
+  }
   if (rx || tx) {
     const int which = rx && tx ? TCIOFLUSH : (rx ? TCIFLUSH : TCOFLUSH);
     if (ioctl(h->fd, TCFLSH, which) != 0) return Fail(ErrnoToError(errno));

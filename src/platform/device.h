@@ -13,6 +13,7 @@ constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
 constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
 constexpr DWORD ERROR_ACCESS_DENIED = 5;
 constexpr DWORD ERROR_INVALID_HANDLE = 6;
+constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
 constexpr DWORD ERROR_GEN_FAILURE = 31;
 constexpr DWORD ERROR_SHARING_VIOLATION = 32;
 constexpr DWORD ERROR_INVALID_NAME = 123;
@@ -78,7 +79,8 @@ struct COMMTIMEOUTS {
 
 // Name rules: "COM1:" and "\\.\COM10" name COM1 and COM10 in the device directory (/dev); a name
 // that starts with '/' once its trailing colon is dropped is opened as that path. Opening takes
-// the device exclusively. share, security, creation, flags and the template are accepted for
+// the device exclusively; anything but a character device is refused (ERROR_ACCESS_DENIED).
+// share, security, creation, flags and the template are accepted for
 // shape only: devices are always opened existing, read-write, unshared.
 HANDLE CreateFileW(const WCHAR* name, DWORD access, DWORD share, void* security, DWORD creation,
                    DWORD flags, HANDLE templ);

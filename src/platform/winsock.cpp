@@ -1,15 +1,20 @@
 #include "platform/winsock.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "platform/clock.h"
 #include "platform/seams.h"
+#include "platform/wait.h"
 
 // glibc may define these as macros; ours are functions of the layer.
 #undef htons
@@ -46,6 +51,24 @@ int Fail(int wsa) {
 }
 
 int FailErrno() { return Fail(ToWsa(errno)); }
+
+int Fd(SOCKET s) { return static_cast<int>(s); }
+
+bool NonBlocking(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  return flags >= 0 && (flags & O_NONBLOCK) != 0;
+}
+
+// The send time-out lives in the socket itself (SO_SNDTIMEO), so no table of sockets is needed.
+// The kernel never applies it: every send below is non-blocking and waits through PollFor.
+int SendTimeoutMs(int fd) {
+  timeval tv{};
+  socklen_t len = sizeof tv;
+  if (::getsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, &len) != 0) return -1;
+  const long long ms = static_cast<long long>(tv.tv_sec) * 1000 + tv.tv_usec / 1000;
+  if (ms <= 0) return -1;
+  return ms > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(ms);
+}
 
 }  // namespace
 
@@ -97,17 +120,20 @@ int connect(SOCKET s, const SOCKADDR* name, int namelen) {
   addr.sin_family = AF_INET;
   addr.sin_port = in->sin_port;
   addr.sin_addr.s_addr = in->sin_addr.s_addr_;
-  const int fd = static_cast<int>(s);
+  const int fd = Fd(s);
   if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return 0;
+  // A blocking connect that reports EINPROGRESS ran into the kernel's SO_SNDTIMEO.
+  if (errno == EINPROGRESS) return Fail(NonBlocking(fd) ? WSAEWOULDBLOCK : WSAETIMEDOUT);
   if (errno != EINTR) return FailErrno();
-  // Interrupted: the connection goes on in the background; wait for its outcome.
+  // Interrupted: the connection goes on in the background; wait for its outcome, within the
+  // send time-out when one is set.
   pollfd p{fd, POLLOUT, 0};
-  while (poll(&p, 1, -1) < 0) {
-    if (errno != EINTR) return FailErrno();
-  }
+  const int r = detail::PollFor(&p, 1, SendTimeoutMs(fd));
+  if (r < 0) return FailErrno();
+  if (r == 0) return Fail(WSAETIMEDOUT);
   int err = 0;
   socklen_t len = sizeof err;
-  if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) return FailErrno();
+  if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) return FailErrno();
   return err == 0 ? 0 : Fail(ToWsa(err));
 }
 
@@ -117,16 +143,33 @@ int send(SOCKET s, const char* buf, int len, int) {
   if (fault == test::kFail) return Fail(WSAECONNRESET);
   int want = len;
   if (fault >= 0 && fault < want) want = static_cast<int>(fault);
+  const int fd = Fd(s);
+  const bool blocking = !NonBlocking(fd);
+  const int limit = blocking ? SendTimeoutMs(fd) : 0;
+  DWORD lastProgress = GetTickCount();
   int done = 0;
   while (done < want) {
-    const ssize_t n = ::send(static_cast<int>(s), buf + done, static_cast<size_t>(want - done), MSG_NOSIGNAL);
-    if (n >= 0) {
+    const ssize_t n = ::send(fd, buf + done, static_cast<size_t>(want - done), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
       done += static_cast<int>(n);
+      lastProgress = GetTickCount();
       continue;
     }
-    if (errno == EINTR) continue;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (!blocking) return done > 0 ? done : Fail(WSAEWOULDBLOCK);
+      int wait = -1;
+      if (limit > 0) {
+        const DWORD spent = GetTickCount() - lastProgress;
+        if (spent >= static_cast<DWORD>(limit)) return done > 0 ? done : Fail(WSAETIMEDOUT);
+        wait = limit - static_cast<int>(spent);
+      }
+      pollfd p{fd, POLLOUT, 0};
+      if (detail::PollFor(&p, 1, wait) < 0) return done > 0 ? done : FailErrno();
+      continue;
+    }
     if (done > 0) break;
-    return FailErrno();
+    return n < 0 ? FailErrno() : Fail(WSAECONNRESET);
   }
   return done;
 }
@@ -145,7 +188,9 @@ int select(int, WSAFdSet* readfds, WSAFdSet* writefds, WSAFdSet* exceptfds, cons
   if (test::AskFault(test::Op::kSelect, 0) == test::kFail) return Fail(WSAENOTSOCK);
   pollfd fds[3 * 64];
   WSAFdSet* sets[3] = {readfds, writefds, exceptfds};
+  // Windows reports a failed non-blocking connect in the exception set.
   const short events[3] = {POLLIN, POLLOUT, POLLPRI};
+  const short readyMask[3] = {POLLIN | POLLHUP | POLLERR, POLLOUT | POLLERR | POLLHUP, POLLPRI | POLLERR};
   nfds_t n = 0;
   for (int k = 0; k < 3; ++k) {
     if (!sets[k]) continue;
@@ -156,10 +201,7 @@ int select(int, WSAFdSet* readfds, WSAFdSet* writefds, WSAFdSet* exceptfds, cons
     const long long t = static_cast<long long>(timeout->tv_sec) * 1000 + timeout->tv_usec / 1000;
     ms = t < 0 ? 0 : (t > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(t));
   }
-  int r;
-  do {
-    r = poll(fds, n, ms);
-  } while (r < 0 && errno == EINTR);
+  const int r = detail::PollFor(fds, n, ms);
   if (r < 0) return FailErrno();
   // Rewrite each set to the sockets that are ready, as select does. A closed peer or an error
   // counts as readable: recv then reports it.
@@ -169,8 +211,7 @@ int select(int, WSAFdSet* readfds, WSAFdSet* writefds, WSAFdSet* exceptfds, cons
     if (!sets[k]) continue;
     WSAFdSet out;
     for (unsigned i = 0; i < sets[k]->count; ++i, ++j) {
-      const short want = k == 0 ? static_cast<short>(POLLIN | POLLHUP | POLLERR) : events[k];
-      if (fds[j].revents & (want | POLLNVAL)) {
+      if (fds[j].revents & (readyMask[k] | POLLNVAL)) {
         if (fds[j].revents & POLLNVAL) return Fail(WSAENOTSOCK);
         out.sockets[out.count++] = sets[k]->sockets[i];
         ++ready;
@@ -184,6 +225,67 @@ int select(int, WSAFdSet* readfds, WSAFdSet* writefds, WSAFdSet* exceptfds, cons
 int closesocket(SOCKET s) {
   if (s < 0) return Fail(WSAENOTSOCK);
   return ::close(static_cast<int>(s)) == 0 ? 0 : FailErrno();
+}
+
+int ioctlsocket(SOCKET s, long cmd, unsigned long* argp) {
+  if (s < 0) return Fail(WSAENOTSOCK);
+  if (argp == nullptr) return Fail(WSAEINVAL);
+  const int fd = Fd(s);
+  if (cmd == FIONBIO_) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0) return FailErrno();
+    const int wanted = *argp != 0 ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK);
+    return fcntl(fd, F_SETFL, wanted) == 0 ? 0 : FailErrno();
+  }
+  if (cmd == FIONREAD_) {
+    int waiting = 0;
+    if (ioctl(fd, FIONREAD, &waiting) != 0) return FailErrno();
+    *argp = waiting > 0 ? static_cast<unsigned long>(waiting) : 0;
+    return 0;
+  }
+  return Fail(WSAEINVAL);
+}
+
+int setsockopt(SOCKET s, int level, int optname, const char* optval, int optlen) {
+  if (s < 0) return Fail(WSAENOTSOCK);
+  if (optval == nullptr) return Fail(WSAEINVAL);
+  const int fd = Fd(s);
+  if (level == SOL_SOCKET_ && optname == SO_SNDTIMEO_ && optlen >= static_cast<int>(sizeof(DWORD))) {
+    DWORD ms = 0;
+    std::memcpy(&ms, optval, sizeof ms);
+    timeval tv{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>((ms % 1000) * 1000)};
+    return ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv) == 0 ? 0 : FailErrno();
+  }
+  if (level == IPPROTO_TCP_ && optname == TCP_NODELAY_ && optlen >= static_cast<int>(sizeof(BOOL))) {
+    BOOL on = 0;
+    std::memcpy(&on, optval, sizeof on);
+    const int value = on ? 1 : 0;
+    return ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &value, sizeof value) == 0 ? 0 : FailErrno();
+  }
+  return Fail(WSAEINVAL);
+}
+
+int getsockopt(SOCKET s, int level, int optname, char* optval, int* optlen) {
+  if (s < 0) return Fail(WSAENOTSOCK);
+  if (optval == nullptr || optlen == nullptr) return Fail(WSAEINVAL);
+  const int fd = Fd(s);
+  int value = 0;
+  socklen_t len = sizeof value;
+  if (level == SOL_SOCKET_ && optname == SO_ERROR_ && *optlen >= static_cast<int>(sizeof(int))) {
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &value, &len) != 0) return FailErrno();
+    if (value != 0) value = ToWsa(value);
+  } else if (level == IPPROTO_TCP_ && optname == TCP_NODELAY_ && *optlen >= static_cast<int>(sizeof(BOOL))) {
+    if (::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &value, &len) != 0) return FailErrno();
+    value = value != 0 ? 1 : 0;
+  } else if (level == SOL_SOCKET_ && optname == SO_SNDTIMEO_ && *optlen >= static_cast<int>(sizeof(DWORD))) {
+    const int ms = SendTimeoutMs(fd);
+    value = ms < 0 ? 0 : ms;
+  } else {
+    return Fail(WSAEINVAL);
+  }
+  std::memcpy(optval, &value, sizeof value);
+  *optlen = static_cast<int>(sizeof value);
+  return 0;
 }
 
 std::uint32_t inet_addr(const char* text) {

@@ -15,6 +15,14 @@ constexpr int AF_INET_ = 2;  // the host's AF_INET; named apart from the POSIX m
 constexpr int SOCK_STREAM_ = 1;
 constexpr int IPPROTO_TCP_ = 6;
 
+// Socket options and controls, with their Winsock values; named apart from the POSIX macros.
+constexpr int SOL_SOCKET_ = 0xFFFF;
+constexpr int SO_SNDTIMEO_ = 0x1005;  // DWORD milliseconds; 0 waits without limit
+constexpr int SO_ERROR_ = 0x1007;     // int: the pending error of the socket, as a WSA code
+constexpr int TCP_NODELAY_ = 0x0001;  // BOOL
+constexpr long FIONBIO_ = static_cast<long>(0x8004667Eu);
+constexpr long FIONREAD_ = 0x4004667F;
+
 constexpr int WSAEINTR = 10004;
 constexpr int WSAEBADF = 10009;
 constexpr int WSAEINVAL = 10022;
@@ -71,16 +79,23 @@ int WSACleanup();
 int WSAGetLastError();
 
 SOCKET socket(int af, int type, int protocol);
+// On a non-blocking socket (FIONBIO) connect fails with WSAEWOULDBLOCK while it goes on; select
+// then reports the outcome as writable (success or failure) and SO_ERROR tells which.
 int connect(SOCKET s, const SOCKADDR* name, int namelen);
+// A blocking send returns when everything went out, or when SO_SNDTIMEO passed without any byte
+// going out: then the count sent so far, or SOCKET_ERROR with WSAETIMEDOUT when it is none.
 int send(SOCKET s, const char* buf, int len, int flags);
 int recv(SOCKET s, char* buf, int len, int flags);
 // nfds is ignored, as on Windows.
 int select(int nfds, WSAFdSet* readfds, WSAFdSet* writefds, WSAFdSet* exceptfds, const TIMEVAL* timeout);
 int closesocket(SOCKET s);
+int ioctlsocket(SOCKET s, long cmd, unsigned long* argp);
+int setsockopt(SOCKET s, int level, int optname, const char* optval, int optlen);
+int getsockopt(SOCKET s, int level, int optname, char* optval, int* optlen);
 std::uint32_t inet_addr(const char* text);  // INADDR_NONE (0xFFFFFFFF) when not dotted decimal
 std::uint16_t htons(std::uint16_t v);
 
-// Started once per process by the library's start-up; counted like the original.
+// Started once per process by the library's start-up; counted as on Windows.
 bool AfxSocketInit(WSADATA* data = nullptr);
 
 }  // namespace plat

@@ -2,12 +2,15 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "kvrsdk.h"
+#include "platform/seams.h"
 #include "printer/context.h"
 #include "printer/export_frame.h"
 #include "printer/transport.h"
+#include "support/alloc.h"
 #include "support/sdklog.h"
 
 namespace {
@@ -32,29 +35,32 @@ std::int32_t FlushBuffer(KVRSDK& ctx, const char* what) {
 std::int32_t AddPieces(KVRSDK& ctx, std::initializer_list<CmdPiece> pieces) {
   std::size_t total = 0;
   for (const CmdPiece& p : pieces) total += p.size;
-  if (total > static_cast<std::size_t>(kCmdBufferSize - ctx.m_nCmdLength) && ctx.m_nCmdLength > 0) {
+  if (total > static_cast<std::size_t>(kCmdBufferSize)) {
+    // Larger than the whole buffer: one direct write, right after what was collected. The command
+    // is assembled before anything is flushed, so running out of memory changes nothing.
+    if (plat::test::AllocationRefused(total)) throw std::bad_alloc();
+    std::vector<unsigned char> whole;
+    whole.reserve(total);
+    for (const CmdPiece& p : pieces) {
+      const auto* b = static_cast<const unsigned char*>(p.data);
+      whole.insert(whole.end(), b, b + p.size);
+    }
+    std::int32_t r = ctx.m_nCmdLength > 0 ? FlushBuffer(ctx, "BufferCheck") : 0;
+    if (r == 0) r = WriteAll(ctx, whole.data(), whole.size()) ? 0 : -300;
+    // The command may hold printer data; it does not outlive the write.
+    SecureZero(whole.data(), whole.size());
+    return r;
+  }
+  if (total > static_cast<std::size_t>(kCmdBufferSize - ctx.m_nCmdLength)) {
     const std::int32_t r = FlushBuffer(ctx, "BufferCheck");
     if (r != 0) return r;
   }
-  if (total <= static_cast<std::size_t>(kCmdBufferSize - ctx.m_nCmdLength)) {
-    for (const CmdPiece& p : pieces) {
-      if (p.size == 0) continue;
-      std::memcpy(ctx.m_CmdBuffer + ctx.m_nCmdLength, p.data, p.size);
-      ctx.m_nCmdLength += static_cast<std::int32_t>(p.size);
-    }
-    return 0;
-  }
-  // Larger than the whole buffer: one direct write, right after what was collected.
-  std::vector<unsigned char> whole;
-  whole.reserve(total);
   for (const CmdPiece& p : pieces) {
-    const auto* b = static_cast<const unsigned char*>(p.data);
-    whole.insert(whole.end(), b, b + p.size);
+    if (p.size == 0) continue;
+    std::memcpy(ctx.m_CmdBuffer + ctx.m_nCmdLength, p.data, p.size);
+    ctx.m_nCmdLength += static_cast<std::int32_t>(p.size);
   }
-  const std::int32_t r = WriteAll(ctx, whole.data(), whole.size()) ? 0 : -300;
-  // The command may hold printer data; it does not outlive the write.
-  std::memset(whole.data(), 0, whole.size());
-  return r;
+  return 0;
 }
 
 }  // namespace
@@ -82,6 +88,7 @@ std::int32_t BufferCheck(KVRSDK& ctx) {
 }
 
 std::int32_t cCheckPrinterStatus(KVRSDK& ctx) {
+  DiscardInput(ctx);
   if (!WriteAll(ctx, "^cu\r", 4)) {
     SdkLog("cCheckPrinterStatus : Failed to write.");
     return -300;

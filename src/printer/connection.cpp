@@ -43,6 +43,43 @@ bool IsOneOf(const CString& prefix, const WCHAR* a, const WCHAR* b, const WCHAR*
 
 bool Written(KVRSDK& ctx, const char* text, std::uint32_t n) { return Write(ctx, text, n) >= static_cast<std::int32_t>(n); }
 
+// Sends go out at once (no Nagle wait for a delayed acknowledgement) and give up after the
+// no-progress limit instead of blocking for ever on a printer that stopped reading.
+bool SetSocketOptions(KVRSDK& ctx) {
+  const DWORD limit = NoProgressLimitMs(ctx);
+  const BOOL on = TRUE;
+  return setsockopt(ctx.m_hSocket, SOL_SOCKET_, SO_SNDTIMEO_, reinterpret_cast<const char*>(&limit), sizeof limit) == 0 &&
+         setsockopt(ctx.m_hSocket, IPPROTO_TCP_, TCP_NODELAY_, reinterpret_cast<const char*>(&on), sizeof on) == 0;
+}
+
+// A blocking connect can take minutes to an address that never answers: connect without
+// blocking and wait for the outcome within the no-progress limit.
+bool ConnectBounded(KVRSDK& ctx, const SOCKADDR_IN& addr) {
+  unsigned long nonBlocking = 1;
+  if (ioctlsocket(ctx.m_hSocket, FIONBIO_, &nonBlocking) != 0) return false;
+  if (connect(ctx.m_hSocket, reinterpret_cast<const SOCKADDR*>(&addr), sizeof addr) == SOCKET_ERROR) {
+    if (WSAGetLastError() != WSAEWOULDBLOCK) return false;
+    WSAFdSet writable;
+    WSAFdSet failed;
+    FdZero(&writable);
+    FdZero(&failed);
+    FdSet(ctx.m_hSocket, &writable);
+    FdSet(ctx.m_hSocket, &failed);
+    const DWORD limit = NoProgressLimitMs(ctx);
+    const TIMEVAL wait{static_cast<long>(limit / 1000), static_cast<long>(limit % 1000) * 1000};
+    if (select(0, nullptr, &writable, &failed, &wait) <= 0) {
+      SdkLog("OpenEthernetPort : connect time over.");
+      return false;
+    }
+    int error = 0;
+    int length = sizeof error;
+    if (getsockopt(ctx.m_hSocket, SOL_SOCKET_, SO_ERROR_, reinterpret_cast<char*>(&error), &length) != 0 || error != 0)
+      return false;
+  }
+  unsigned long blocking = 0;
+  return ioctlsocket(ctx.m_hSocket, FIONBIO_, &blocking) == 0;
+}
+
 }  // namespace
 
 int PortCheckAndSave(KVRSDK& ctx, const CString& port) {
@@ -86,11 +123,17 @@ int UnicodeToAnsi(KVRSDK&, const WCHAR* text, char* buffer, int size) {
 
 void ClosePort(KVRSDK& ctx) {
   SdkLog("ClosePort: start");
+  // The handles are forgotten once closed, so that no later clean-up can close them twice (a
+  // descriptor number may already belong to someone else by then).
   if (ctx.m_nPortType == kPortTcp) {
+    if (ctx.m_hSocket == INVALID_SOCKET) return;
     closesocket(ctx.m_hSocket);
     WSACleanup();
+    ctx.m_hSocket = INVALID_SOCKET;
   } else {
+    if (ctx.m_hPort == nullptr) return;
     CloseHandle(ctx.m_hPort);
+    ctx.m_hPort = nullptr;
   }
 }
 
@@ -103,6 +146,7 @@ std::int32_t g_GetModel(KVRSDK&, const char* reply) {
 }
 
 std::int32_t ModelCheck(KVRSDK& ctx) {
+  DiscardInput(ctx);
   if (!Written(ctx, "\r\n", 2)) {
     SdkLog("ModelCheck : Failed to write model check cmd.");
     return -300;
@@ -180,16 +224,20 @@ std::int32_t OpenEthernetPort(KVRSDK& ctx) {
     WSACleanup();
     return -105;
   }
+  if (!SetSocketOptions(ctx)) {
+    SdkLog("OpenEthernetPort : socket option fail");
+    ClosePort(ctx);
+    return -105;
+  }
   char address[256] = {};
   UnicodeToAnsi(ctx, ctx.m_strPort, address, sizeof address);
   SOCKADDR_IN addr{};
   addr.sin_family = AF_INET_;
   addr.sin_port = htons(static_cast<std::uint16_t>(ctx.m_nEthPort & 0xFFFF));
   addr.sin_addr.s_addr_ = inet_addr(address);
-  if (connect(ctx.m_hSocket, reinterpret_cast<const SOCKADDR*>(&addr), sizeof addr) == SOCKET_ERROR) {
+  if (!ConnectBounded(ctx, addr)) {
     SdkLog("OpenEthernetPort : connect fail");
-    closesocket(ctx.m_hSocket);
-    WSACleanup();
+    ClosePort(ctx);
     return -105;
   }
   const std::int32_t result = OpenCheck(ctx);
@@ -258,6 +306,7 @@ std::int32_t OpenPort(KVRSDK& ctx) {
 }
 
 std::int32_t cGetCodePage(KVRSDK& ctx) {
+  DiscardInput(ctx);
   if (!Written(ctx, "*MBR1,3", 7)) return -300;
   unsigned char id = 0;
   if (Read(ctx, &id, 1, 0) < 1) return -301;
@@ -288,7 +337,6 @@ std::int32_t cPrinterClose(KVRSDK& ctx) {
 }
 
 extern "C" KVRSDK_API std::int32_t ConnectPrinter(const char16_t* port, std::int32_t timeout) {
-  // The original switched MFC module state here; there is no such state on this platform.
   SdkLog("Start PrinterOpen()");
   if (DORODEZIVUZ != nullptr) {
     SdkLog("Error : DORODEZIVUZ not NULL");
@@ -299,7 +347,15 @@ extern "C" KVRSDK_API std::int32_t ConnectPrinter(const char16_t* port, std::int
     SdkLog("Error : Failed to create KVRSDK");
     return -102;
   }
-  const std::int32_t result = cPrinterOpen(*DORODEZIVUZ, CString(port), 0, timeout);
+  std::int32_t result;
+  try {
+    result = cPrinterOpen(*DORODEZIVUZ, CString(port), 0, timeout);
+  } catch (...) {
+    // Out of memory part way (a huge port string): nothing of the attempt stays open.
+    SdkLog("Error : Failed to create KVRSDK");
+    ClosePort(*DORODEZIVUZ);
+    result = -102;
+  }
   if (result != 0) {
     delete DORODEZIVUZ;
     DORODEZIVUZ = nullptr;

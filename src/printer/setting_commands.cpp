@@ -167,7 +167,7 @@ extern "C" KVRSDK_API std::int32_t SetConfigOfPrinter(std::int32_t speed, std::i
         SdkLog("SetConfigOfPrinter : end.");
         return first;
       },
-      false);
+      EndLine::kNotLogged);
 }
 
 extern "C" KVRSDK_API std::int32_t SetPaper(std::int32_t first, std::int32_t second, std::int32_t media,

@@ -111,5 +111,6 @@ extern "C" KVRSDK_API std::int32_t PrintVectorFont(std::int32_t x, std::int32_t 
 extern "C" KVRSDK_API std::int32_t PrintTest() {
   return RunExport(
       "PrintTest",
-      [](KVRSDK& c) { return cPrintTest(c, 10, 10, '2', 1, 1, 0, 0, 'N', 'N', u"KAVORIN LABEL SDK TEST."); }, false);
+      [](KVRSDK& c) { return cPrintTest(c, 10, 10, '2', 1, 1, 0, 0, 'N', 'N', u"KAVORIN LABEL SDK TEST."); },
+      EndLine::kNotLogged);
 }

@@ -2,10 +2,12 @@
 
 #include <climits>
 #include <cstddef>
+#include <new>
 #include <string>
 
 #include "encoding/convert.h"
 #include "platform/codepage.h"
+#include "platform/seams.h"
 #include "printer/command_buffer.h"
 #include "printer/context.h"
 #include "support/alloc.h"
@@ -47,6 +49,7 @@ char* ConvertAnsi(const char16_t* text, UINT codePage, std::int32_t* count) {
       room = 2 * static_cast<std::size_t>(needed);
     }
     if (room > INT_MAX) continue;
+    if (plat::test::AllocationRefused(room + 1)) throw std::bad_alloc();
     char* out = new char[room + 1];
     const int converted =
         WideCharToMultiByte(codePage, WC_COMPOSITECHECK, text, -1, out, static_cast<int>(room), nullptr, nullptr);
@@ -81,11 +84,14 @@ void ReleasePrintData(char*& data, std::int32_t count) {
 }
 
 std::int32_t AppendWithText(KVRSDK& ctx, const char* fixed, std::size_t fixedLength, const char16_t* text) {
-  std::int32_t count = 0;
-  char* data = MakePrintData(ctx, text, &count);
-  const std::int32_t result =
-      AppendCommand(ctx, {CmdPiece{fixed, fixedLength}, CmdPiece{"'", 1},
-                          CmdPiece{data, static_cast<std::size_t>(count)}, CmdPiece{"'", 1}, CmdPiece{"\r", 1}});
-  ReleasePrintData(data, count);
-  return result;
+  // Owns the converted text, so that it is wiped and released however the append ends.
+  struct PrintData {
+    std::int32_t count = 0;
+    char* data = nullptr;
+    ~PrintData() { ReleasePrintData(data, count); }
+  } converted;
+  converted.data = MakePrintData(ctx, text, &converted.count);
+  return AppendCommand(ctx, {CmdPiece{fixed, fixedLength}, CmdPiece{"'", 1},
+                             CmdPiece{converted.data, static_cast<std::size_t>(converted.count)}, CmdPiece{"'", 1},
+                             CmdPiece{"\r", 1}});
 }

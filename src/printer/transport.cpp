@@ -12,6 +12,9 @@ namespace {
 
 constexpr std::uint32_t kChunk = 1024;
 constexpr std::uint32_t kReadArea = 1024;
+constexpr std::uint32_t kMinNoProgressMs = 5000;
+// Discarding stops after this much, so a printer that never stops talking cannot hold a call.
+constexpr std::uint32_t kDiscardLimit = 64 * 1024;
 
 std::int32_t WriteSocket(KVRSDK& ctx, const void* data, std::uint32_t count) {
   // A single send; a partial send is not continued. Counts beyond int range cannot be sent at once.
@@ -31,6 +34,9 @@ std::int32_t WriteDevice(KVRSDK& ctx, const void* data, std::uint32_t count) {
   // The call counter limits calls that get nothing out: a device that refuses every write costs
   // 102 calls. Calls that make progress do not use it up, so a command longer than 102 chunks
   // (a large picture) is never cut off part way, which would leave the printer a broken command.
+  // A device that stops taking bytes is given up after the stall limit, whatever the count.
+  const std::uint32_t stallLimit = NoProgressLimitMs(ctx);
+  DWORD lastProgress = GetTickCount();
   for (int call = 0;;) {
     SdkLog("WRITE : i = %d", call);
     const std::uint32_t chunk = count - done < kChunk ? count - done : kChunk;
@@ -41,16 +47,49 @@ std::int32_t WriteDevice(KVRSDK& ctx, const void* data, std::uint32_t count) {
       if (written > chunk) written = chunk;  // never trust a count beyond what was asked
       done += written;
       if (done >= count) break;
-      if (written > 0) continue;
+      if (written > 0) {
+        // Progress starts the count of fruitless calls afresh: a slow device is not a refusing one.
+        lastProgress = GetTickCount();
+        call = 0;
+        continue;
+      }
     }
     // A failed call advances nothing, whatever it reports, and always counts.
     if (call > 100) break;
+    if (GetTickCount() - lastProgress >= stallLimit) {
+      SdkLog("WRITE : no progress for %d ms.", static_cast<int>(stallLimit));
+      break;
+    }
     ++call;
   }
   return static_cast<std::int32_t>(done);
 }
 
+void DiscardSocketInput(KVRSDK& ctx) {
+  unsigned char scratch[kReadArea];
+  for (std::uint32_t dropped = 0; dropped < kDiscardLimit;) {
+    unsigned long waiting = 0;
+    if (ioctlsocket(ctx.m_hSocket, FIONREAD_, &waiting) != 0 || waiting == 0) return;
+    const int want = waiting < sizeof scratch ? static_cast<int>(waiting) : static_cast<int>(sizeof scratch);
+    const int n = recv(ctx.m_hSocket, reinterpret_cast<char*>(scratch), want, 0);
+    if (n <= 0) return;
+    dropped += static_cast<std::uint32_t>(n);
+  }
+}
+
 }  // namespace
+
+std::uint32_t NoProgressLimitMs(const KVRSDK& ctx) {
+  return ctx.m_dwTimeout > kMinNoProgressMs ? ctx.m_dwTimeout : kMinNoProgressMs;
+}
+
+void DiscardInput(KVRSDK& ctx) {
+  if (ctx.m_nPortType == kPortTcp) {
+    DiscardSocketInput(ctx);
+  } else {
+    PurgeComm(ctx.m_hPort, PURGE_RXCLEAR);
+  }
+}
 
 std::int32_t Write(KVRSDK& ctx, const void* data, std::uint32_t count) {
   if (data == nullptr) return 0;

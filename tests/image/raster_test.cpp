@@ -2,6 +2,8 @@
 // a reference written from the rules.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -59,19 +61,27 @@ class Picture {
   plat::BITMAPINFO info_{};
 };
 
-// A connection whose device is a plain file, read back to see what was written.
+// A connection whose device is a pseudo-terminal; the test reads back what was written from its
+// other side.
 class RasterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/kvrsdk-raster-XXXXXX";
-    const int fd = mkstemp(name);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    path_ = name;
-    const std::u16string dev = std::u16string(path_.begin(), path_.end()) + u":";
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master_, 0);
+    ASSERT_EQ(grantpt(master_), 0);
+    ASSERT_EQ(unlockpt(master_), 0);
+    const std::string path = std::string(ptsname(master_)) + ":";
+    const std::u16string dev(path.begin(), path.end());
     ctx_.m_hPort = plat::CreateFileW(dev.c_str(), plat::GENERIC_READ | plat::GENERIC_WRITE, 0, nullptr,
                                      plat::OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(ctx_.m_hPort, plat::INVALID_HANDLE_VALUE);
+    // Raw, so that every byte arrives as written.
+    plat::DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    ASSERT_TRUE(plat::GetCommState(ctx_.m_hPort, &dcb));
+    dcb.BaudRate = 115200;
+    dcb.ByteSize = 8;
+    ASSERT_TRUE(plat::SetCommState(ctx_.m_hPort, &dcb));
     ctx_.m_nPortType = kPortDevice;
     live_ = plat::test::LiveGdiObjects();
   }
@@ -79,15 +89,24 @@ class RasterTest : public ::testing::Test {
     plat::test::SetPictureFaultHook(nullptr, nullptr);
     plat::test::SetFaultHook(nullptr, nullptr);
     plat::CloseHandle(ctx_.m_hPort);
-    std::remove(path_.c_str());
+    if (master_ >= 0) close(master_);
     EXPECT_EQ(plat::test::LiveGdiObjects(), live_) << "every bitmap and DC released";
   }
+  // Everything written so far: what has arrived, once nothing more comes for a moment.
   std::string Written() {
-    std::ifstream in(path_, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    char buf[65536];
+    for (;;) {
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) break;
+      const ssize_t n = read(master_, buf, sizeof buf);
+      if (n <= 0) break;
+      written_.append(buf, static_cast<std::size_t>(n));
+    }
+    return written_;
   }
   KVRSDK ctx_;
-  std::string path_;
+  int master_ = -1;
+  std::string written_;
   int live_ = 0;
 };
 

@@ -116,9 +116,23 @@ void FakePrinter::Run() {
     pollfd fds[2];
     fds[0] = {wake_[0], POLLIN, 0};
     int active;
+    std::size_t room;
+    int gapMs;
+    bool delayedAcks;
     {
       std::lock_guard<std::mutex> lock(mu_);
       active = kind_ == Kind::kPty ? master_ : (conn_ >= 0 ? conn_ : listener_);
+      room = script_.readLimit > readTotal_ ? script_.readLimit - readTotal_ : 0;
+      if (room > script_.readChunk) room = script_.readChunk;
+      if (room > sizeof buf) room = sizeof buf;
+      gapMs = script_.readGapMs;
+      delayedAcks = script_.delayedAcks;
+    }
+    const bool connected = active != listener_;
+    if (connected && room == 0) {
+      // Not reading: only look again now and then whether the script lets it read once more.
+      if (poll(fds, 1, 20) > 0) return;
+      continue;
     }
     fds[1] = {active, POLLIN, 0};
     const int r = poll(fds, 2, -1);
@@ -137,7 +151,7 @@ void FakePrinter::Run() {
       }
       continue;
     }
-    const ssize_t n = read(active, buf, sizeof buf);
+    const ssize_t n = read(active, buf, room);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       if (kind_ == Kind::kTcp) {
@@ -147,7 +161,19 @@ void FakePrinter::Run() {
       }
       continue;
     }
+    if (delayedAcks && kind_ == Kind::kTcp) {
+      // Linux acknowledges at once while in quick-ack mode; leaving it after every read makes
+      // the stack hold each acknowledgement back, as a delayed-ACK printer does.
+      const int zero = 0;
+      setsockopt(active, IPPROTO_TCP, TCP_QUICKACK, &zero, sizeof zero);
+    }
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      readTotal_ += static_cast<std::size_t>(n);
+      lastReceived_ = std::chrono::steady_clock::now();
+    }
     Handle(buf, static_cast<std::size_t>(n));
+    if (gapMs > 0 && poll(fds, 1, gapMs) > 0) return;
   }
 }
 
@@ -203,12 +229,27 @@ void FakePrinter::Handle(const std::uint8_t* data, std::size_t n) {
 
 void FakePrinter::Answer(const std::string& bytes) {
   int fd;
+  int gapMs;
   {
     std::lock_guard<std::mutex> lock(mu_);
     fd = kind_ == Kind::kPty ? master_ : conn_;
+    gapMs = script_.answerByteGapMs;
     if (hungUp_) return;
   }
-  if (fd >= 0) WriteAll(fd, bytes);
+  if (fd < 0) return;
+  if (gapMs <= 0) {
+    WriteAll(fd, bytes);
+  } else {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
+      WriteAll(fd, bytes.substr(i, 1));
+    }
+  }
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    sent_ += bytes.size();
+  }
+  cv_.notify_all();
 }
 
 void FakePrinter::Send(const std::string& bytes) { Answer(bytes); }
@@ -250,6 +291,16 @@ PrinterScript FakePrinter::script() {
 int FakePrinter::modelQueries() {
   std::lock_guard<std::mutex> lock(mu_);
   return modelQueries_;
+}
+
+bool FakePrinter::WaitForSent(std::size_t n, int timeoutMs) {
+  std::unique_lock<std::mutex> lock(mu_);
+  return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return sent_ >= n; });
+}
+
+std::chrono::steady_clock::time_point FakePrinter::lastReceived() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return lastReceived_;
 }
 
 int FakePrinter::statusQueries() {

@@ -3,6 +3,7 @@
 // records every byte it receives, and can answer late, in pieces, not at all, or hang up.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -27,6 +28,16 @@ struct PrinterScript {
   std::optional<std::uint8_t> defaultStatus = 0x00;
   // Hang up once this many bytes have been received (TCP only).
   std::size_t hangUpAfter = SIZE_MAX;
+  // Reading: the printer takes readLimit bytes in all and then stops reading, so its buffers
+  // fill and the host's writes stall (raise the limit to let it read again). It takes at most
+  // readChunk bytes at a time, readGapMs apart: a slow printer that keeps draining.
+  std::size_t readLimit = SIZE_MAX;
+  std::size_t readChunk = 65536;
+  int readGapMs = 0;
+  // Every answer byte goes out on its own, this long after the one before.
+  int answerByteGapMs = 0;
+  // TCP: acknowledge late, as stacks with delayed acknowledgements do.
+  bool delayedAcks = false;
 };
 
 class FakePrinter {
@@ -62,6 +73,10 @@ class FakePrinter {
   PrinterScript script();
   int modelQueries();
   int statusQueries();
+  // Answer bytes sent so far; waits until at least n are out (false on time-out).
+  bool WaitForSent(std::size_t n, int timeoutMs = 5000);
+  // When the last byte was received.
+  std::chrono::steady_clock::time_point lastReceived();
   // Closes the connection (TCP) and stops answering.
   void HangUp();
 
@@ -79,6 +94,9 @@ class FakePrinter {
   std::string received_;
   int modelQueries_ = 0;
   int statusQueries_ = 0;
+  std::size_t readTotal_ = 0;
+  std::size_t sent_ = 0;
+  std::chrono::steady_clock::time_point lastReceived_{};
   int listener_ = -1;
   int conn_ = -1;
   int master_ = -1;

@@ -35,16 +35,31 @@ typedef _Bool kvr_bool;
 /* Status codes. */
 enum {
   KVR_OK = 0,
-  KVR_E_NOT_CONNECTED = -101,  /* no printer connected, or the device cannot be opened or set up */
-  KVR_E_ALREADY_CONNECTED = -102, /* already connected, or the connection record cannot be made */
-  KVR_E_OPEN_FAILED = -105,    /* TCP start-up or connection failed, or the printer failed the handshake */
+  KVR_E_NOT_CONNECTED = -101,  /* no printer connected, or the device cannot be opened or set up;
+                                * a port name that is not a character device (a file, a FIFO, a
+                                * directory, a block device) is refused before anything is written */
+  KVR_E_ALREADY_CONNECTED = -102, /* already connected, or the connection record cannot be made
+                                   * (also: memory ran out while connecting) */
+  KVR_E_OPEN_FAILED = -105,    /* TCP start-up or connection failed (also: no answer to the
+                                * connection within the I/O limit below), or the printer failed
+                                * the handshake */
   KVR_E_BLOCK_TYPE = -107,     /* PrintBlock: unknown block type */
-  KVR_E_WRITE = -300,          /* fewer bytes written than the command holds; a label command
-                                * whose collected content could not be sent is still collected
-                                * when it fitted, and was not added when the buffer was full */
+  KVR_E_WRITE = -300,          /* fewer bytes written than the command holds: the printer took no
+                                * byte for the I/O limit below (it stopped reading), or the
+                                * connection broke. A label command whose collected content could
+                                * not be sent is still collected when it fitted, and was not added
+                                * when the buffer was full. Also: memory ran out while building the
+                                * command; then nothing was sent and the collected content is
+                                * unchanged */
   KVR_E_NO_ANSWER = -301,      /* the printer did not answer the status query */
   KVR_E_PICTURE = -400         /* the picture file cannot be loaded or decoded */
 };
+
+/* The I/O limit: a write that gets no byte to the printer for max(5 s, the connection's time-out)
+ * gives up with KVR_E_WRITE, and so does a TCP connect with KVR_E_OPEN_FAILED. A printer that
+ * keeps taking bytes, however slowly, gets everything. Bytes the printer sent unasked, or too
+ * late for an earlier question, are dropped before each query, so every answer belongs to its
+ * question. */
 
 /* Printer status bits (a positive result is a combination of these). */
 enum {
@@ -58,9 +73,10 @@ extern "C" {
 /* Connection */
 
 /* Connects to the printer named by port ("COM1:9600", "NET192.168.0.10:9100", "/dev/usb/lp0:")
- * and runs the open handshake. timeout_ms is the read time-out, at least 700.
- * Returns KVR_OK, KVR_E_ALREADY_CONNECTED, KVR_E_NOT_CONNECTED (device cannot be opened),
- * KVR_E_OPEN_FAILED or KVR_E_WRITE. */
+ * and runs the open handshake. timeout_ms is the read time-out, at least 700; a TCP connect
+ * waits at most max(5 s, timeout_ms).
+ * Returns KVR_OK, KVR_E_ALREADY_CONNECTED, KVR_E_NOT_CONNECTED (device cannot be opened, or is
+ * not a character device), KVR_E_OPEN_FAILED or KVR_E_WRITE. */
 KVRSDK_API int32_t ConnectPrinter(const kvr_char16* port, int32_t timeout_ms);
 
 /* Closes the connection; label content not yet printed is dropped. Always returns KVR_OK. */

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <linux/sockios.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -57,6 +58,15 @@ int Fd(SOCKET s) { return static_cast<int>(s); }
 bool NonBlocking(int fd) {
   const int flags = fcntl(fd, F_GETFL);
   return flags >= 0 && (flags & O_NONBLOCK) != 0;
+}
+
+// How often a blocked send looks whether the peer is still taking bytes.
+constexpr int kQueueLookMs = 250;
+
+// Bytes sent but not yet acknowledged by the peer.
+int OutQueue(int fd) {
+  int n = 0;
+  return ioctl(fd, SIOCOUTQ, &n) == 0 ? n : 0;
 }
 
 // The send time-out lives in the socket itself (SO_SNDTIMEO), so no table of sockets is needed.
@@ -146,13 +156,18 @@ int send(SOCKET s, const char* buf, int len, int) {
   const int fd = Fd(s);
   const bool blocking = !NonBlocking(fd);
   const int limit = blocking ? SendTimeoutMs(fd) : 0;
+  // Progress is the peer taking bytes: either send accepts more, or the queue of bytes the peer
+  // has not yet acknowledged shrinks. The second matters for a slow reader: the socket reports
+  // room only once much of a large queue has drained, long after the peer started taking it.
   DWORD lastProgress = GetTickCount();
+  int queued = OutQueue(fd);
   int done = 0;
   while (done < want) {
     const ssize_t n = ::send(fd, buf + done, static_cast<size_t>(want - done), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n > 0) {
       done += static_cast<int>(n);
       lastProgress = GetTickCount();
+      queued = OutQueue(fd);
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -163,9 +178,13 @@ int send(SOCKET s, const char* buf, int len, int) {
         const DWORD spent = GetTickCount() - lastProgress;
         if (spent >= static_cast<DWORD>(limit)) return done > 0 ? done : Fail(WSAETIMEDOUT);
         wait = limit - static_cast<int>(spent);
+        if (wait > kQueueLookMs) wait = kQueueLookMs;
       }
       pollfd p{fd, POLLOUT, 0};
       if (detail::PollFor(&p, 1, wait) < 0) return done > 0 ? done : FailErrno();
+      const int now = OutQueue(fd);
+      if (now < queued) lastProgress = GetTickCount();
+      queued = now;
       continue;
     }
     if (done > 0) break;

@@ -1,8 +1,14 @@
 // Opening and closing a printer connection: the handshake bytes, the model check, the code-table
 // query, and what a failed or repeated connect leaves behind.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "kvrsdk.h"
@@ -147,6 +153,50 @@ TEST(ConnectionFailures, FailedConnectLeavesNothingBehind) {
     EXPECT_EQ(Prints(1, 1), -101) << row.note;
   }
   EXPECT_EQ(DisconnectPrinter(), 0);
+}
+
+
+// Only character devices are ports: a name that leads to a file, a FIFO or a directory is refused
+// before a byte is written, so a port string can never overwrite a file.
+TEST(PortNames, AnythingButACharacterDeviceIsRefusedUntouched) {
+  plat::test::SetVirtualClock(true);
+  testing_support::DeviceDirectory dir;
+  const std::string content = "speed=5\ndensity=12\n";
+  const std::string file = dir.path() + "/settings.conf";
+  {
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(content.data(), 1, content.size(), f);
+    std::fclose(f);
+  }
+  dir.Link("printer", file);
+  dir.Link("COM7", file);
+  ASSERT_EQ(mkfifo((dir.path() + "/fifo").c_str(), 0600), 0);
+  ASSERT_EQ(mkdir((dir.path() + "/folder").c_str(), 0700), 0);
+  const std::string absolute = file + ":";
+  const struct {
+    std::u16string port;
+    const char* note;
+  } rows[] = {
+      {u"settings.conf:", "a regular file in the device directory"},
+      {u"printer:", "a link to a regular file"},
+      {u"COM7:9600", "a COMn link to a regular file"},
+      {std::u16string(absolute.begin(), absolute.end()), "a regular file by its path"},
+      {u"fifo:", "a FIFO"},
+      {u"folder:", "a directory"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(ConnectPrinter(row.port.c_str(), 1000), KVR_E_NOT_CONNECTED) << row.note;
+    EXPECT_EQ(DORODEZIVUZ, nullptr) << row.note;
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), content) << row.note;
+  }
+  // Nothing went into the FIFO either.
+  const int reader = open((dir.path() + "/fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  char c;
+  EXPECT_LE(read(reader, &c, 1), 0);
+  close(reader);
+  plat::test::SetVirtualClock(false);
 }
 
 }  // namespace

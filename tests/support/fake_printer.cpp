@@ -61,6 +61,8 @@ FakePrinter::FakePrinter(Kind kind, PrinterScript script)
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = 0;
+    if (script_.receiveBuffer > 0)
+      setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &script_.receiveBuffer, sizeof script_.receiveBuffer);
     if (bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listener_, 4) != 0)
       throw std::runtime_error("listen failed");
     socklen_t len = sizeof addr;
@@ -111,7 +113,8 @@ std::u16string FakePrinter::Port(const std::string& ptyName, const std::string& 
 }
 
 void FakePrinter::Run() {
-  std::uint8_t buf[65536];
+  std::vector<std::uint8_t> area(1u << 20);
+  std::uint8_t* buf = area.data();
   for (;;) {
     pollfd fds[2];
     fds[0] = {wake_[0], POLLIN, 0};
@@ -124,7 +127,7 @@ void FakePrinter::Run() {
       active = kind_ == Kind::kPty ? master_ : (conn_ >= 0 ? conn_ : listener_);
       room = script_.readLimit > readTotal_ ? script_.readLimit - readTotal_ : 0;
       if (room > script_.readChunk) room = script_.readChunk;
-      if (room > sizeof buf) room = sizeof buf;
+      if (room > area.size()) room = area.size();
       gapMs = script_.readGapMs;
       delayedAcks = script_.delayedAcks;
     }

@@ -38,6 +38,9 @@ struct PrinterScript {
   int answerByteGapMs = 0;
   // TCP: acknowledge late, as stacks with delayed acknowledgements do.
   bool delayedAcks = false;
+  // TCP: a fixed receive buffer of this size instead of the kernel's growing one (0: kernel's),
+  // so that a printer that reads little fills up soon.
+  int receiveBuffer = 0;
 };
 
 class FakePrinter {

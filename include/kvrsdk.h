@@ -57,7 +57,9 @@ enum {
 
 /* The I/O limit: a write that gets no byte to the printer for max(5 s, the connection's time-out)
  * gives up with KVR_E_WRITE, and so does a TCP connect with KVR_E_OPEN_FAILED. A printer that
- * keeps taking bytes, however slowly, gets everything. Bytes the printer sent unasked, or too
+ * keeps taking bytes, however slowly, gets everything. On a serial port below 19200 bit/s the
+ * last stalled piece of 1024 bytes first waits out the port's own write time-out of 19200/rate ms
+ * per byte (about 2 s at 9600, 178 s at 110). Bytes the printer sent unasked, or too
  * late for an earlier question, are dropped before each query, so every answer belongs to its
  * question. */
 

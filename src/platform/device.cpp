@@ -192,16 +192,19 @@ BOOL WriteFile(HANDLE h, const void* data, DWORD count, DWORD* written, void*) {
     want = static_cast<DWORD>(test::FailAfter(0) - fault);
   const auto* p = static_cast<const unsigned char*>(data);
   DWORD done = 0;
-  const int timeout = PollTimeoutFor(*h, count, true);
+  // The write time-out bounds the time without progress, so a slow line that keeps sending is
+  // never cut off while a stalled one gives the call back.
+  detail::WriteWait wait(h->fd, PollTimeoutFor(*h, count, true));
   while (done < want) {
     const ssize_t n = write(h->fd, p + done, want - done);
     if (n > 0) {
       done += static_cast<DWORD>(n);
+      wait.Progressed();
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (WaitFor(h->fd, POLLOUT, timeout)) continue;
+      if (wait.ForRoom()) continue;
       break;  // time-out: report what went out, as a timed-out write does
     }
     if (written) *written = done;

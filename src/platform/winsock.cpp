@@ -5,7 +5,6 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <linux/sockios.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -60,17 +59,8 @@ bool NonBlocking(int fd) {
   return flags >= 0 && (flags & O_NONBLOCK) != 0;
 }
 
-// How often a blocked send looks whether the peer is still taking bytes.
-constexpr int kQueueLookMs = 250;
-
-// Bytes sent but not yet acknowledged by the peer.
-int OutQueue(int fd) {
-  int n = 0;
-  return ioctl(fd, SIOCOUTQ, &n) == 0 ? n : 0;
-}
-
 // The send time-out lives in the socket itself (SO_SNDTIMEO), so no table of sockets is needed.
-// The kernel never applies it: every send below is non-blocking and waits through PollFor.
+// The kernel never applies it: every send below is non-blocking and waits through WriteWait.
 int SendTimeoutMs(int fd) {
   timeval tv{};
   socklen_t len = sizeof tv;
@@ -155,37 +145,20 @@ int send(SOCKET s, const char* buf, int len, int) {
   if (fault >= 0 && fault < want) want = static_cast<int>(fault);
   const int fd = Fd(s);
   const bool blocking = !NonBlocking(fd);
-  const int limit = blocking ? SendTimeoutMs(fd) : 0;
-  // Progress is the peer taking bytes: either send accepts more, or the queue of bytes the peer
-  // has not yet acknowledged shrinks. The second matters for a slow reader: the socket reports
-  // room only once much of a large queue has drained, long after the peer started taking it.
-  DWORD lastProgress = GetTickCount();
-  int queued = OutQueue(fd);
+  detail::WriteWait wait(fd, blocking ? SendTimeoutMs(fd) : 0);
   int done = 0;
   while (done < want) {
     const ssize_t n = ::send(fd, buf + done, static_cast<size_t>(want - done), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n > 0) {
       done += static_cast<int>(n);
-      lastProgress = GetTickCount();
-      queued = OutQueue(fd);
+      wait.Progressed();
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       if (!blocking) return done > 0 ? done : Fail(WSAEWOULDBLOCK);
-      int wait = -1;
-      if (limit > 0) {
-        const DWORD spent = GetTickCount() - lastProgress;
-        if (spent >= static_cast<DWORD>(limit)) return done > 0 ? done : Fail(WSAETIMEDOUT);
-        wait = limit - static_cast<int>(spent);
-        if (wait > kQueueLookMs) wait = kQueueLookMs;
-      }
-      pollfd p{fd, POLLOUT, 0};
-      if (detail::PollFor(&p, 1, wait) < 0) return done > 0 ? done : FailErrno();
-      const int now = OutQueue(fd);
-      if (now < queued) lastProgress = GetTickCount();
-      queued = now;
-      continue;
+      if (wait.ForRoom()) continue;
+      return done > 0 ? done : Fail(WSAETIMEDOUT);
     }
     if (done > 0) break;
     return n < 0 ? FailErrno() : Fail(WSAECONNRESET);

@@ -68,8 +68,10 @@ TEST_P(MisbehavingPrinter, WriteToAPrinterThatStopsReadingGivesUpAndTheNextConne
     // then, and each of them starts the limit afresh; that ends within a few limits.
     EXPECT_LE(elapsed, 3 * row.limit + 1500) << row.note;
 
-    // The stalled connection closes cleanly and the printer, reading again, takes a new one.
+    // The stalled connection closes cleanly and the printer, reset and reading again, takes a
+    // new one.
     DisconnectPrinter();
+    if (GetParam() == FakePrinter::Kind::kTcp) fake.HangUp();
     PrinterScript s = fake.script();
     s.readLimit = SIZE_MAX;
     fake.SetScript(s);

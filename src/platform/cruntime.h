@@ -10,6 +10,8 @@
 namespace plat {
 
 std::string HostPath(const WCHAR* path);
+// fopen modes "r", "w", "a" with '+', 'b', 't', 'x'. Only regular files (or links to them) open;
+// anything else gives NULL at once, untouched, without waiting for a FIFO's other end.
 std::FILE* _wfopen(const WCHAR* path, const WCHAR* mode);
 
 // --- 16-bit text streams ---

@@ -149,7 +149,10 @@ HFILEOBJ CTraceLog::OpenLogFile(CTextW name, CTextW& fileName, bool binary) {
 }
 
 bool CTraceLog::IsSizeOk(HFILEOBJ file) {
-  const std::uint64_t mib = GetFileSize(file, nullptr) / 1048576u;
+  DWORD high = 0;
+  const DWORD low = GetFileSize(file, &high);
+  // All 64 bits: a file past 4 GiB must not look small again.
+  const std::uint64_t mib = ((static_cast<std::uint64_t>(high) << 32) | low) / 1048576u;
   // The limit is widened with its sign and compared without it, so a negative one never bites.
   return mib < static_cast<std::uint64_t>(static_cast<std::int64_t>(m_nMaxSizeMB));
 }

@@ -267,25 +267,31 @@ TEST_F(TraceTest, BadFormatDropsTheLine) {
 }
 
 TEST_F(TraceTest, SizeAndAgeReplaceTheFile) {
+  constexpr std::uint64_t MiB = 1048576;
   struct Row {
-    std::size_t oldSize;
+    std::uint64_t oldSize;
     int maxSizeMB, maxAgeHours;
     bool replaced;
     const char* note;
   } rows[] = {
-      {3 * 1048576 - 1, 3, 1, false, "just below 3 MiB"},
-      {3 * 1048576, 3, 1, true, "3 MiB reached"},
-      {3 * 1048576, -1, 1, false, "a negative size limit never bites"},
+      {3 * MiB - 1, 3, 1, false, "just below 3 MiB"},
+      {3 * MiB, 3, 1, true, "3 MiB reached"},
+      {3 * MiB, -1, 1, false, "a negative size limit never bites"},
       {0, 0, 1, true, "size limit 0"},
       {10, 3, -1, true, "too old (created after now minus the age)"},
+      {4096 * MiB, 3, 1, true, "4 GiB: the low 32 bits alone are 0"},
+      {4097 * MiB, 4096, 1, true, "a limit of 4096 MiB still bites past 4 GiB"},
+      {4096 * MiB - 1, 4096, 1, false, "just below 4096 MiB"},
+      {4097 * MiB, 5000, 1, false, "below a limit past 4 GiB"},
   };
   for (const auto& r : rows) {
     fs::remove_all("Log");
     fs::create_directory("Log");
     {
       std::ofstream old("Log/app_0101_0000.log", std::ios::binary);
-      old << std::string(r.oldSize, '\0');
     }
+    // Sparse: the zeros take no disk space.
+    fs::resize_file("Log/app_0101_0000.log", r.oldSize);
     TraceInit(1, CTextW(u"app"), CTextW(u"Log"), false);
     SetTraceLimits(r.maxAgeHours, r.maxSizeMB);
     Channel(kTraceDefaultChannel)->m_strFileName = u"app_0101_0000.log";
@@ -294,6 +300,7 @@ TEST_F(TraceTest, SizeAndAgeReplaceTheFile) {
     const std::string after = Stamp();
     const std::string now = U8(Channel(kTraceDefaultChannel)->m_strFileName);
     if (r.replaced) {
+      ASSERT_NE(now, "app_0101_0000.log") << r.note;
       EXPECT_TRUE(now == "app" + before + ".log" || now == "app" + after + ".log") << r.note << ": " << now;
       EXPECT_EQ(fs::file_size("Log/app_0101_0000.log"), r.oldSize) << r.note;
       EXPECT_EQ(U8(Text(fs::path("Log") / now)).substr(15), "f(1) line\r\n") << r.note;

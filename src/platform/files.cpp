@@ -27,6 +27,7 @@ struct FindObject {
 namespace {
 
 bool g_moduleOverride = false;
+bool g_hideBirthTimes = false;
 std::u16string g_modulePath;
 
 constexpr std::int64_t kEpochDifference = 11644473600LL;  // seconds from 1601 to 1970
@@ -61,6 +62,7 @@ FILETIME FromTimespec(const struct statx_timestamp& t) { return UnixToFileTime(t
 
 struct Times {
   FILETIME creation, access, write;
+  bool birth;  // creation is a birth time, not the modification time
 };
 
 bool StatTimes(int dirfd, const char* path, int flags, Times* out, struct statx* sx) {
@@ -68,7 +70,8 @@ bool StatTimes(int dirfd, const char* path, int flags, Times* out, struct statx*
   if (statx(dirfd, path, flags, STATX_BASIC_STATS | STATX_BTIME, &s) != 0) return false;
   out->access = FromTimespec(s.stx_atime);
   out->write = FromTimespec(s.stx_mtime);
-  out->creation = (s.stx_mask & STATX_BTIME) ? FromTimespec(s.stx_btime) : out->write;
+  out->birth = (s.stx_mask & STATX_BTIME) != 0 && !g_hideBirthTimes;
+  out->creation = out->birth ? FromTimespec(s.stx_btime) : out->write;
   if (sx) *sx = s;
   return true;
 }
@@ -150,6 +153,7 @@ void SetModuleFileName(const WCHAR* path) {
   g_moduleOverride = path != nullptr;
   g_modulePath = path ? path : u"";
 }
+void HideBirthTimes(bool hide) { g_hideBirthTimes = hide; }
 }  // namespace test
 
 BOOL CreateDirectoryW(const WCHAR* path, void*) {
@@ -233,6 +237,13 @@ BOOL GetFileTime(HFILEOBJ h, FILETIME* creation, FILETIME* lastAccess, FILETIME*
   if (creation) *creation = t.creation;
   if (lastAccess) *lastAccess = t.access;
   if (lastWrite) *lastWrite = t.write;
+  return TRUE;
+}
+
+BOOL GetFileBirthTime(HFILEOBJ h, FILETIME* birth) {
+  Times t{};
+  if (!Valid(h) || !StatTimes(h->fd, "", AT_EMPTY_PATH, &t, nullptr) || !t.birth) return FALSE;
+  if (birth) *birth = t.creation;
   return TRUE;
 }
 

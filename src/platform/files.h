@@ -89,6 +89,9 @@ DWORD GetFileSize(HFILEOBJ h, DWORD* high);
 // Linux records no creation time everywhere: it is the birth time where the file system keeps
 // one (statx), else the last modification time. Any pointer may be NULL.
 BOOL GetFileTime(HFILEOBJ h, FILETIME* creation, FILETIME* lastAccess, FILETIME* lastWrite);
+// The birth time alone: FALSE where the file system keeps none, so that a caller can tell a
+// creation time that does not move from a modification time that every write moves.
+BOOL GetFileBirthTime(HFILEOBJ h, FILETIME* birth);
 
 // Directory search. The pattern's last component is a mask with '*' and '?' matched without
 // regard to ASCII case, as the original file system does; a mask ending in ".*" also matches
@@ -106,6 +109,8 @@ namespace test {
 // Makes GetModuleFileNameW report path (written with backslashes) instead of the real
 // executable; an empty text makes it fail as when the path is not available. NULL restores.
 void SetModuleFileName(const WCHAR* path);
+// Makes every file look as on a file system that keeps no birth time; false restores.
+void HideBirthTimes(bool hide);
 }  // namespace test
 
 }  // namespace plat

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/utf.h"
 #include "support/fake_printer.h"
 
@@ -35,6 +37,7 @@ class TraceTest : public ::testing::Test {
     ASSERT_EQ(g_pTraceLog, nullptr);
   }
   void TearDown() override {
+    plat::test::HideBirthTimes(false);
     delete g_pTraceLog;
     g_pTraceLog = nullptr;
     fs::current_path(old_);
@@ -313,6 +316,28 @@ TEST_F(TraceTest, SizeAndAgeReplaceTheFile) {
     }
     TraceExit();
   }
+}
+
+// Where the file system keeps no birth time, every line moves the file's modification time; the
+// age must not move with it.
+TEST_F(TraceTest, WithoutBirthTimesAFileAgesFromWhenTheLoggerFirstOpenedIt) {
+  plat::test::HideBirthTimes(true);
+  fs::create_directory("Log");
+  std::ofstream("Log/app_0101_0000.log") << "";
+  const timespec twoHoursAgo[2] = {{std::time(nullptr) - 2 * 3600, 0}, {std::time(nullptr) - 2 * 3600, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, "Log/app_0101_0000.log", twoHoursAgo, 0), 0);
+  TraceInit(1, CTextW(u"app"), CTextW(u"Log"), false);
+  SetTraceLimits(3, 3);  // hours, MiB
+  Channel(kTraceDefaultChannel)->m_strFileName = u"app_0101_0000.log";
+  Trace(u"f", 1, u"young enough");
+  EXPECT_EQ(U8(Channel(kTraceDefaultChannel)->m_strFileName), "app_0101_0000.log");
+  EXPECT_GE(fs::last_write_time("Log/app_0101_0000.log"), fs::file_time_type::clock::now() - std::chrono::minutes(1))
+      << "the line moved the modification time";
+  SetTraceLimits(1, 3);
+  Trace(u"f", 2, u"too old now");
+  EXPECT_NE(U8(Channel(kTraceDefaultChannel)->m_strFileName), "app_0101_0000.log")
+      << "two hours old when first opened, whatever its last line";
+  EXPECT_EQ(Lines(Text("Log/app_0101_0000.log")).size(), 1u);
 }
 
 TEST_F(TraceTest, MissingParentDropsLinesUntilItExists) {

@@ -21,6 +21,7 @@
 #include "platform/codepage.h"
 #include "platform/cstr.h"
 #include "platform/cstring.h"
+#include "platform/seams.h"
 #include "platform/wformat.h"
 #include "support/alloc.h"
 
@@ -725,6 +726,7 @@ class CTextT {
   // A zero-filled block for capacityBytes of text and one terminating character.
   static T* Allocate(int capacityBytes) {
     const std::size_t chars = (static_cast<std::size_t>(capacityBytes) + kCharSize - 1) / kCharSize + 1;
+    if (plat::test::AllocationRefused(chars * sizeof(T))) throw std::bad_alloc();
     return new T[chars]();
   }
 

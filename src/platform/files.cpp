@@ -251,7 +251,7 @@ bool MatchesFileMask(const WCHAR* mask, const WCHAR* name) {
   if (mask == nullptr || name == nullptr) return false;
   std::u16string m(mask), n(name);
   if (Match(m.data(), m.size(), n.data(), n.size())) return true;
-  // "name.*" also takes "name": the original file system treats the dot as optional there.
+  // "name.*" also takes "name": Windows treats the dot as optional there.
   if (m.size() >= 2 && m.compare(m.size() - 2, 2, u".*") == 0 && n.find(u'.') == std::u16string::npos)
     return Match(m.data(), m.size() - 2, n.data(), n.size());
   return false;

@@ -94,10 +94,9 @@ BOOL GetFileTime(HFILEOBJ h, FILETIME* creation, FILETIME* lastAccess, FILETIME*
 BOOL GetFileBirthTime(HFILEOBJ h, FILETIME* birth);
 
 // Directory search. The pattern's last component is a mask with '*' and '?' matched without
-// regard to ASCII case, as the original file system does; a mask ending in ".*" also matches
-// names without a dot, so "*.*" lists everything ("." and ".." included). Names that do not fit
-// cFileName are left out rather than cut. INVALID_FIND_HANDLE when the directory cannot be read
-// or nothing matches.
+// regard to ASCII case, as Windows does; a mask ending in ".*" also matches names without a dot,
+// so "*.*" lists everything ("." and ".." included). Names that do not fit cFileName are left
+// out rather than cut. INVALID_FIND_HANDLE when the directory cannot be read or nothing matches.
 HFIND FindFirstFileW(const WCHAR* pattern, WIN32_FIND_DATAW* data);
 BOOL FindNextFileW(HFIND h, WIN32_FIND_DATAW* data);
 BOOL FindClose(HFIND h);

@@ -324,7 +324,8 @@ TEST_F(TraceTest, WithoutBirthTimesAFileAgesFromWhenTheLoggerFirstOpenedIt) {
   plat::test::HideBirthTimes(true);
   fs::create_directory("Log");
   std::ofstream("Log/app_0101_0000.log") << "";
-  const timespec twoHoursAgo[2] = {{std::time(nullptr) - 2 * 3600, 0}, {std::time(nullptr) - 2 * 3600, 0}};
+  const std::time_t old = std::time(nullptr) - 2 * 3600;
+  const timespec twoHoursAgo[2] = {{old, 0}, {old, 0}};  // access, modification
   ASSERT_EQ(utimensat(AT_FDCWD, "Log/app_0101_0000.log", twoHoursAgo, 0), 0);
   TraceInit(1, CTextW(u"app"), CTextW(u"Log"), false);
   SetTraceLimits(3, 3);  // hours, MiB

@@ -173,22 +173,26 @@ HFILEOBJ CreateDiskFileW(const WCHAR* path, DWORD access, DWORD, void*, DWORD cr
   int flags = O_CLOEXEC | O_NOCTTY;
   flags |= read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY;
   if ((access & FILE_APPEND_DATA) != 0 && (access & GENERIC_WRITE) == 0) flags |= O_APPEND;
+  bool truncate = false;  // done once the file is known to be a regular one
   switch (creation) {
     case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
-    case CREATE_ALWAYS: flags |= O_CREAT | O_TRUNC; break;
+    case CREATE_ALWAYS: flags |= O_CREAT; truncate = true; break;
     case OPEN_EXISTING: break;
     case OPEN_ALWAYS: flags |= O_CREAT; break;
-    case TRUNCATE_EXISTING: flags |= O_TRUNC; break;
+    case TRUNCATE_EXISTING: truncate = true; break;
     default: return INVALID_FILE_HANDLE;
   }
   const std::string p = HostPath(path);
   int fd;
+  // Without blocking, so that a FIFO is refused instead of waited for.
   do {
-    fd = open(p.c_str(), flags, 0666);
+    fd = open(p.c_str(), flags | O_NONBLOCK, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return INVALID_FILE_HANDLE;
+  // Only regular files: a directory, FIFO or device is refused before a byte reaches it.
   struct stat st {};
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (truncate && ftruncate(fd, 0) != 0) ||
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     close(fd);
     return INVALID_FILE_HANDLE;
   }

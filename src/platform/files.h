@@ -79,7 +79,8 @@ BOOL DeleteFileW(const WCHAR* path);
 // access: GENERIC_READ, GENERIC_WRITE and/or FILE_APPEND_DATA (every write goes to the end);
 // creation: CREATE_NEW, CREATE_ALWAYS, OPEN_EXISTING, OPEN_ALWAYS, TRUNCATE_EXISTING. Sharing
 // is what POSIX always gives (others may read and write); share, security, flags and the
-// template are accepted for shape. INVALID_FILE_HANDLE on failure.
+// template are accepted for shape. Only regular files (or links to them) open: a directory, FIFO
+// or device gives INVALID_FILE_HANDLE at once, untouched, as does any other failure.
 HFILEOBJ CreateDiskFileW(const WCHAR* path, DWORD access, DWORD share, void* security, DWORD creation, DWORD flags,
                          HANDLE templ);
 BOOL WriteFile(HFILEOBJ h, const void* data, DWORD count, DWORD* written, void* overlapped);

@@ -17,6 +17,30 @@ std::string HostPath(const WCHAR* path) {
   return p;
 }
 
+int OpenRegularFile(const WCHAR* path, int flags, bool truncate) {
+  if (path == nullptr) return -1;
+  const std::string p = HostPath(path);
+  int fd;
+  do {
+    fd = open(p.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  // Only regular files count as files: a directory would open and measure 2^63-1 bytes, a FIFO
+  // or a device would block or take the bytes.
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    close(fd);
+    errno = error;
+    return -1;
+  }
+  if ((truncate && ftruncate(fd, 0) != 0) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 std::FILE* _wfopen(const WCHAR* path, const WCHAR* mode) {
   if (path == nullptr || mode == nullptr) return nullptr;
   // "r", "w" or "a", then any of '+', 'b', 't' and 'x'; the rest (as ",ccs=") is not ours.
@@ -32,27 +56,8 @@ std::FILE* _wfopen(const WCHAR* path, const WCHAR* mode) {
     if (*m == u'x') flags |= O_EXCL;
   }
   flags |= update ? O_RDWR : kind == u'r' ? O_RDONLY : O_WRONLY;
-  // Without blocking, so that a FIFO or a device is refused instead of waited for; a log file
-  // never leaks into programs the host starts.
-  const std::string p = HostPath(path);
-  int fd;
-  do {
-    fd = open(p.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = OpenRegularFile(path, flags, kind == u'w');
   if (fd < 0) return nullptr;
-  // Only regular files count as files: a directory would open and measure 2^63-1 bytes, a FIFO
-  // or a device would block or take the bytes. Refused before anything is truncated or written.
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const int error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    close(fd);
-    errno = error;
-    return nullptr;
-  }
-  if ((kind == u'w' && ftruncate(fd, 0) != 0) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-    close(fd);
-    return nullptr;
-  }
   const char streamMode[3] = {static_cast<char>(kind), update ? '+' : '\0', '\0'};
   std::FILE* f = fdopen(fd, streamMode);
   if (f == nullptr) close(fd);

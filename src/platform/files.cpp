@@ -170,8 +170,7 @@ HFILEOBJ CreateDiskFileW(const WCHAR* path, DWORD access, DWORD, void*, DWORD cr
   if (path == nullptr) return INVALID_FILE_HANDLE;
   const bool read = (access & GENERIC_READ) != 0;
   const bool write = (access & (GENERIC_WRITE | FILE_APPEND_DATA)) != 0;
-  int flags = O_CLOEXEC | O_NOCTTY;
-  flags |= read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY;
+  int flags = read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY;
   if ((access & FILE_APPEND_DATA) != 0 && (access & GENERIC_WRITE) == 0) flags |= O_APPEND;
   bool truncate = false;  // done once the file is known to be a regular one
   switch (creation) {
@@ -182,20 +181,8 @@ HFILEOBJ CreateDiskFileW(const WCHAR* path, DWORD access, DWORD, void*, DWORD cr
     case TRUNCATE_EXISTING: truncate = true; break;
     default: return INVALID_FILE_HANDLE;
   }
-  const std::string p = HostPath(path);
-  int fd;
-  // Without blocking, so that a FIFO is refused instead of waited for.
-  do {
-    fd = open(p.c_str(), flags | O_NONBLOCK, 0666);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = OpenRegularFile(path, flags, truncate);
   if (fd < 0) return INVALID_FILE_HANDLE;
-  // Only regular files: a directory, FIFO or device is refused before a byte reaches it.
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (truncate && ftruncate(fd, 0) != 0) ||
-      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-    close(fd);
-    return INVALID_FILE_HANDLE;
-  }
   auto* h = new FileObject;
   h->fd = fd;
   return h;

@@ -62,7 +62,7 @@ class CTextT {
   }
 
   // A non-empty text gets a fresh empty buffer for n characters; an empty one is left as it is.
-  // The new buffer comes first, so a size that cannot be held leaves the text as it was.
+  // The new buffer comes first, so a refused size or a failed allocation leaves the text as it was.
   void Reset(int n) {
     if (m_nLength == 0 || n < 0) return;
     const int bytes = ByteSize(n);

@@ -1,5 +1,11 @@
 #include "platform/cruntime.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "platform/utf.h"
 
 namespace plat {
@@ -11,12 +17,51 @@ std::string HostPath(const WCHAR* path) {
   return p;
 }
 
+int OpenRegularFile(const WCHAR* path, int flags, bool truncate) {
+  if (path == nullptr) return -1;
+  const std::string p = HostPath(path);
+  int fd;
+  do {
+    fd = open(p.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  // Only regular files count as files: a directory would open and measure 2^63-1 bytes, a FIFO
+  // or a device would block or take the bytes.
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    close(fd);
+    errno = error;
+    return -1;
+  }
+  if ((truncate && ftruncate(fd, 0) != 0) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 std::FILE* _wfopen(const WCHAR* path, const WCHAR* mode) {
   if (path == nullptr || mode == nullptr) return nullptr;
-  const std::string p = HostPath(path);
-  std::string m = Utf16ToUtf8(mode);
-  m += 'e';  // close-on-exec: a log file never leaks into programs the host starts
-  return std::fopen(p.c_str(), m.c_str());
+  // "r", "w" or "a", then any of '+', 'b', 't' and 'x'; the rest (as ",ccs=") is not ours.
+  const WCHAR kind = mode[0];
+  if (kind != u'r' && kind != u'w' && kind != u'a') {
+    errno = EINVAL;
+    return nullptr;
+  }
+  int flags = kind == u'r' ? 0 : kind == u'w' ? O_CREAT : O_CREAT | O_APPEND;
+  bool update = false;
+  for (const WCHAR* m = mode + 1; *m != 0 && *m != u','; ++m) {
+    if (*m == u'+') update = true;
+    if (*m == u'x') flags |= O_EXCL;
+  }
+  flags |= update ? O_RDWR : kind == u'r' ? O_RDONLY : O_WRONLY;
+  const int fd = OpenRegularFile(path, flags, kind == u'w');
+  if (fd < 0) return nullptr;
+  const char streamMode[3] = {static_cast<char>(kind), update ? '+' : '\0', '\0'};
+  std::FILE* f = fdopen(fd, streamMode);
+  if (f == nullptr) close(fd);
+  return f;
 }
 
 // --- 16-bit text streams ---

@@ -10,6 +10,12 @@
 namespace plat {
 
 std::string HostPath(const WCHAR* path);
+// open(2) of the path with the given flags, close-on-exec, never as a controlling terminal; only
+// a regular file (or a link to one) opens, then truncated when asked. A directory, FIFO or
+// device gives -1 at once and is left untouched: the open does not wait for a FIFO's other end.
+int OpenRegularFile(const WCHAR* path, int flags, bool truncate);
+// fopen modes "r", "w", "a" with '+', 'b', 't', 'x'. Only regular files (or links to them) open;
+// anything else gives NULL at once, untouched, without waiting for a FIFO's other end.
 std::FILE* _wfopen(const WCHAR* path, const WCHAR* mode);
 
 // --- 16-bit text streams ---

@@ -27,6 +27,7 @@ struct FindObject {
 namespace {
 
 bool g_moduleOverride = false;
+bool g_hideBirthTimes = false;
 std::u16string g_modulePath;
 
 constexpr std::int64_t kEpochDifference = 11644473600LL;  // seconds from 1601 to 1970
@@ -61,6 +62,7 @@ FILETIME FromTimespec(const struct statx_timestamp& t) { return UnixToFileTime(t
 
 struct Times {
   FILETIME creation, access, write;
+  bool birth;  // creation is a birth time, not the modification time
 };
 
 bool StatTimes(int dirfd, const char* path, int flags, Times* out, struct statx* sx) {
@@ -68,7 +70,8 @@ bool StatTimes(int dirfd, const char* path, int flags, Times* out, struct statx*
   if (statx(dirfd, path, flags, STATX_BASIC_STATS | STATX_BTIME, &s) != 0) return false;
   out->access = FromTimespec(s.stx_atime);
   out->write = FromTimespec(s.stx_mtime);
-  out->creation = (s.stx_mask & STATX_BTIME) ? FromTimespec(s.stx_btime) : out->write;
+  out->birth = (s.stx_mask & STATX_BTIME) != 0 && !g_hideBirthTimes;
+  out->creation = out->birth ? FromTimespec(s.stx_btime) : out->write;
   if (sx) *sx = s;
   return true;
 }
@@ -150,6 +153,7 @@ void SetModuleFileName(const WCHAR* path) {
   g_moduleOverride = path != nullptr;
   g_modulePath = path ? path : u"";
 }
+void HideBirthTimes(bool hide) { g_hideBirthTimes = hide; }
 }  // namespace test
 
 BOOL CreateDirectoryW(const WCHAR* path, void*) {
@@ -166,28 +170,19 @@ HFILEOBJ CreateDiskFileW(const WCHAR* path, DWORD access, DWORD, void*, DWORD cr
   if (path == nullptr) return INVALID_FILE_HANDLE;
   const bool read = (access & GENERIC_READ) != 0;
   const bool write = (access & (GENERIC_WRITE | FILE_APPEND_DATA)) != 0;
-  int flags = O_CLOEXEC | O_NOCTTY;
-  flags |= read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY;
+  int flags = read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY;
   if ((access & FILE_APPEND_DATA) != 0 && (access & GENERIC_WRITE) == 0) flags |= O_APPEND;
+  bool truncate = false;  // done once the file is known to be a regular one
   switch (creation) {
     case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
-    case CREATE_ALWAYS: flags |= O_CREAT | O_TRUNC; break;
+    case CREATE_ALWAYS: flags |= O_CREAT; truncate = true; break;
     case OPEN_EXISTING: break;
     case OPEN_ALWAYS: flags |= O_CREAT; break;
-    case TRUNCATE_EXISTING: flags |= O_TRUNC; break;
+    case TRUNCATE_EXISTING: truncate = true; break;
     default: return INVALID_FILE_HANDLE;
   }
-  const std::string p = HostPath(path);
-  int fd;
-  do {
-    fd = open(p.c_str(), flags, 0666);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = OpenRegularFile(path, flags, truncate);
   if (fd < 0) return INVALID_FILE_HANDLE;
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    close(fd);
-    return INVALID_FILE_HANDLE;
-  }
   auto* h = new FileObject;
   h->fd = fd;
   return h;
@@ -236,11 +231,18 @@ BOOL GetFileTime(HFILEOBJ h, FILETIME* creation, FILETIME* lastAccess, FILETIME*
   return TRUE;
 }
 
+BOOL GetFileBirthTime(HFILEOBJ h, FILETIME* birth) {
+  Times t{};
+  if (!Valid(h) || !StatTimes(h->fd, "", AT_EMPTY_PATH, &t, nullptr) || !t.birth) return FALSE;
+  if (birth) *birth = t.creation;
+  return TRUE;
+}
+
 bool MatchesFileMask(const WCHAR* mask, const WCHAR* name) {
   if (mask == nullptr || name == nullptr) return false;
   std::u16string m(mask), n(name);
   if (Match(m.data(), m.size(), n.data(), n.size())) return true;
-  // "name.*" also takes "name": the original file system treats the dot as optional there.
+  // "name.*" also takes "name": Windows treats the dot as optional there.
   if (m.size() >= 2 && m.compare(m.size() - 2, 2, u".*") == 0 && n.find(u'.') == std::u16string::npos)
     return Match(m.data(), m.size() - 2, n.data(), n.size());
   return false;

@@ -79,7 +79,8 @@ BOOL DeleteFileW(const WCHAR* path);
 // access: GENERIC_READ, GENERIC_WRITE and/or FILE_APPEND_DATA (every write goes to the end);
 // creation: CREATE_NEW, CREATE_ALWAYS, OPEN_EXISTING, OPEN_ALWAYS, TRUNCATE_EXISTING. Sharing
 // is what POSIX always gives (others may read and write); share, security, flags and the
-// template are accepted for shape. INVALID_FILE_HANDLE on failure.
+// template are accepted for shape. Only regular files (or links to them) open: a directory, FIFO
+// or device gives INVALID_FILE_HANDLE at once, untouched, as does any other failure.
 HFILEOBJ CreateDiskFileW(const WCHAR* path, DWORD access, DWORD share, void* security, DWORD creation, DWORD flags,
                          HANDLE templ);
 BOOL WriteFile(HFILEOBJ h, const void* data, DWORD count, DWORD* written, void* overlapped);
@@ -89,12 +90,14 @@ DWORD GetFileSize(HFILEOBJ h, DWORD* high);
 // Linux records no creation time everywhere: it is the birth time where the file system keeps
 // one (statx), else the last modification time. Any pointer may be NULL.
 BOOL GetFileTime(HFILEOBJ h, FILETIME* creation, FILETIME* lastAccess, FILETIME* lastWrite);
+// The birth time alone: FALSE where the file system keeps none, so that a caller can tell a
+// creation time that does not move from a modification time that every write moves.
+BOOL GetFileBirthTime(HFILEOBJ h, FILETIME* birth);
 
 // Directory search. The pattern's last component is a mask with '*' and '?' matched without
-// regard to ASCII case, as the original file system does; a mask ending in ".*" also matches
-// names without a dot, so "*.*" lists everything ("." and ".." included). Names that do not fit
-// cFileName are left out rather than cut. INVALID_FIND_HANDLE when the directory cannot be read
-// or nothing matches.
+// regard to ASCII case, as Windows does; a mask ending in ".*" also matches names without a dot,
+// so "*.*" lists everything ("." and ".." included). Names that do not fit cFileName are left
+// out rather than cut. INVALID_FIND_HANDLE when the directory cannot be read or nothing matches.
 HFIND FindFirstFileW(const WCHAR* pattern, WIN32_FIND_DATAW* data);
 BOOL FindNextFileW(HFIND h, WIN32_FIND_DATAW* data);
 BOOL FindClose(HFIND h);
@@ -106,6 +109,8 @@ namespace test {
 // Makes GetModuleFileNameW report path (written with backslashes) instead of the real
 // executable; an empty text makes it fail as when the path is not available. NULL restores.
 void SetModuleFileName(const WCHAR* path);
+// Makes every file look as on a file system that keeps no birth time; false restores.
+void HideBirthTimes(bool hide);
 }  // namespace test
 
 }  // namespace plat

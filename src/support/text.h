@@ -21,6 +21,7 @@
 #include "platform/codepage.h"
 #include "platform/cstr.h"
 #include "platform/cstring.h"
+#include "platform/seams.h"
 #include "platform/wformat.h"
 #include "support/alloc.h"
 
@@ -39,19 +40,18 @@ class CTextT {
   static constexpr int kCharSize = static_cast<int>(sizeof(T));
   // Formatting goes through a buffer of this many characters, the terminator included.
   static constexpr int kFormatBuffer = 2048;
+  // The most bytes a text holds: lengths, capacities and a terminator stay within 32 bits.
+  static constexpr int kMaxBytes = INT32_MAX - 2 * kCharSize;
 
   CTextT() { SetUp(16); }
   explicit CTextT(T ch) { SetUpWith(&ch, kCharSize); }
   // Each of these ends with the capacity exactly the text's size, as growing from 0 would.
   CTextT(const CTextT& other) { SetUpWith(other.m_pData, other.m_nLength); }
   CTextT(const T* s) {  // NOLINT: implicit, like a C string
-    SetUpWith(s, s != nullptr ? CLength(s) * kCharSize : 0);
+    SetUpWith(s, s != nullptr ? ByteSize(CLength(s)) : 0);
   }
   // The first count characters at p (in both widths count is in characters).
-  CTextT(const T* p, int count) {
-    SetUp(count > 0 && p != nullptr ? count : 0);
-    if (p != nullptr && count > 0) AppendBytes(p, count * kCharSize);
-  }
+  CTextT(const T* p, int count) { SetUpWith(p, p != nullptr && count > 0 ? ByteSize(count) : 0); }
   CTextT(const plat::CString& s) {  // NOLINT
     SetUp(0);
     Append(s);
@@ -62,11 +62,14 @@ class CTextT {
   }
 
   // A non-empty text gets a fresh empty buffer for n characters; an empty one is left as it is.
+  // The new buffer comes first, so a refused size or a failed allocation leaves the text as it was.
   void Reset(int n) {
     if (m_nLength == 0 || n < 0) return;
+    const int bytes = ByteSize(n);
+    T* fresh = Allocate(bytes);
     ReleaseBuffer();
     ReleaseOther();
-    SetUp(n);
+    Adopt(fresh, bytes);
   }
   void Empty() { Reset(64); }
 
@@ -85,7 +88,7 @@ class CTextT {
       const CTextT copy(s);
       return *this = copy;
     }
-    const int bytes = CLength(s) * kCharSize;
+    const int bytes = ByteSize(CLength(s));
     Reset(bytes / kCharSize);
     AppendBytes(s, bytes);
     return *this;
@@ -109,7 +112,7 @@ class CTextT {
   // The core append: n bytes from p.
   void Append(const void* p, int nBytes) { AppendBytes(p, nBytes); }
   void Append(const T* s) {
-    if (s != nullptr) AppendBytes(s, CLength(s) * kCharSize);
+    if (s != nullptr) AppendBytes(s, ByteSize(CLength(s)));
   }
   void Append(const CTextT& other) { Append(other.m_pData); }
   void Append(const plat::CString& s) {
@@ -454,7 +457,7 @@ class CTextT {
   // Before the character at index; index == length appends.
   void Insert(int index, T ch) {
     if (index < 0 || index > GetLength()) return;
-    if (m_nLength + kCharSize >= m_nCapacity) Grow(m_nLength + m_nCapacity + kCharSize);
+    if (m_nLength + kCharSize >= m_nCapacity) Grow(std::int64_t{m_nLength} + m_nCapacity + kCharSize);
     InsertChars(index, &ch, 1);
   }
   void Insert(int index, const T* s) {
@@ -467,7 +470,7 @@ class CTextT {
       Insert(index, copy.m_pData);
       return;
     }
-    const int d = n * kCharSize;
+    const std::int64_t d = std::int64_t{n} * kCharSize;
     if (m_nLength + d > m_nCapacity) Grow(m_nLength + m_nCapacity + d);
     InsertChars(index, s, n);
   }
@@ -531,7 +534,7 @@ class CTextT {
     int at = Find(from, 0);
     while (at >= 0) {
       if (n > o) {
-        const int resulting = m_nLength + (n - o) * kCharSize;
+        const std::int64_t resulting = m_nLength + std::int64_t{n - o} * kCharSize;
         if (resulting > m_nCapacity) Grow(m_nLength + resulting);
       }
       const int common = n < o ? n : o;
@@ -670,13 +673,13 @@ class CTextT {
   }
 
   // A fresh zero-filled buffer of capacityBytes holding the text.
-  void Grow(int capacityBytes) {
-    if (capacityBytes < 0 || capacityBytes > INT32_MAX - 2 * kCharSize) throw std::bad_alloc();
-    T* fresh = Allocate(capacityBytes);
+  void Grow(std::int64_t capacityBytes) {
+    if (capacityBytes < 0 || capacityBytes > kMaxBytes) throw std::bad_alloc();
+    T* fresh = Allocate(static_cast<int>(capacityBytes));
     std::memcpy(fresh, m_pData, static_cast<std::size_t>(m_nLength));
     ReleaseBuffer();
     m_pData = fresh;
-    m_nCapacity = capacityBytes;
+    m_nCapacity = static_cast<int>(capacityBytes);
   }
 
   // Inserts n characters at index; the capacity must already hold them.
@@ -704,7 +707,7 @@ class CTextT {
 
   // A buffer of exactly nBytes holding the nBytes at p.
   void SetUpWith(const void* p, int nBytes) {
-    if (nBytes < 0 || nBytes > INT32_MAX - 2 * kCharSize) throw std::bad_alloc();
+    if (nBytes < 0 || nBytes > kMaxBytes) throw std::bad_alloc();
     m_pData = Allocate(nBytes);
     if (nBytes > 0) std::memcpy(m_pData, p, static_cast<std::size_t>(nBytes));
     m_nLength = nBytes;
@@ -714,23 +717,37 @@ class CTextT {
   }
 
   void SetUp(int nChars) {
-    if (nChars < 0) nChars = 0;
-    m_nCapacity = nChars * kCharSize;
-    m_pData = Allocate(m_nCapacity);
+    const int bytes = ByteSize(nChars < 0 ? 0 : nChars);
+    Adopt(Allocate(bytes), bytes);
+  }
+
+  // An empty text in buffer, which holds capacityBytes and a terminator.
+  void Adopt(T* buffer, int capacityBytes) {
+    m_pData = buffer;
+    m_nCapacity = capacityBytes;
     m_nLength = 0;
     m_pConvBuf = nullptr;
     m_nConvLen = 0;
   }
 
+  // The bytes of nChars characters, computed in 64 bits; more than a text can hold throws
+  // std::bad_alloc before anything is allocated.
+  static int ByteSize(std::int64_t nChars) {
+    const std::int64_t bytes = nChars * kCharSize;
+    if (nChars < 0 || bytes > kMaxBytes) throw std::bad_alloc();
+    return static_cast<int>(bytes);
+  }
+
   // A zero-filled block for capacityBytes of text and one terminating character.
   static T* Allocate(int capacityBytes) {
     const std::size_t chars = (static_cast<std::size_t>(capacityBytes) + kCharSize - 1) / kCharSize + 1;
+    if (plat::test::AllocationRefused(chars * sizeof(T))) throw std::bad_alloc();
     return new T[chars]();
   }
 
   void AppendBytes(const void* p, int n) {
     if (p == nullptr || n <= 0) return;
-    if (n > INT32_MAX - m_nLength - 2 * kCharSize) throw std::bad_alloc();
+    if (n > kMaxBytes - m_nLength) throw std::bad_alloc();
     const int newLength = m_nLength + n;
     if (m_nCapacity < newLength) {
       T* fresh = Allocate(newLength);

@@ -106,12 +106,12 @@ bool CTraceLog::RemoveChannel(int id) {
 void CTraceLog::WriteText(int id, int level, CTextW location, bool error, const char16_t* format, va_list args) {
   CTraceChannel* channel = nullptr;
   if (!m_mapChannels.Lookup(id, channel) || channel->m_nLevel < level) return;
-  WriteLine(channel->m_strName, channel->m_strFileName, location, error, format, args);
+  WriteLine(channel->m_strName, channel->m_strFileName, channel->m_start, location, error, format, args);
 }
 
-void CTraceLog::WriteLine(CTextW name, CTextW& fileName, CTextW location, bool error, const char16_t* format,
-                          va_list args) {
-  HFILEOBJ h = OpenLogFile(name, fileName, false);
+void CTraceLog::WriteLine(CTextW name, CTextW& fileName, CTraceFileStart& start, CTextW location, bool error,
+                          const char16_t* format, va_list args) {
+  HFILEOBJ h = OpenLogFile(name, fileName, start, false);
   if (h == nullptr) return;
   char16_t message[kMessageBuffer];
   const HRESULT hr = StringCchVPrintfW(message, kMessageBuffer, format, args);
@@ -137,27 +137,43 @@ void CTraceLog::WriteLine(CTextW name, CTextW& fileName, CTextW location, bool e
   CloseHandle(h);
 }
 
-HFILEOBJ CTraceLog::OpenLogFile(CTextW name, CTextW& fileName, bool binary) {
+HFILEOBJ CTraceLog::OpenLogFile(CTextW name, CTextW& fileName, CTraceFileStart& start, bool binary) {
   // Every caller fixes the directory first; this only keeps a stray call out of the root.
   if (m_strLogDir.IsEmpty()) SetLogDirectory(CTextW());
   if (fileName.IsEmpty()) NameFile(name, fileName, binary);
   HFILEOBJ h = OpenForAppend(m_strLogDir, fileName);
   if (h == nullptr) return nullptr;
-  if (IsSizeOk(h) && IsAgeOk(h)) return h;
+  if (IsSizeOk(h) && IsAgeOk(h, fileName, start)) return h;
   CloseHandle(h);
   return OpenNewLogFile(name, fileName, binary);
 }
 
 bool CTraceLog::IsSizeOk(HFILEOBJ file) {
-  const std::uint64_t mib = GetFileSize(file, nullptr) / 1048576u;
+  DWORD high = 0;
+  const DWORD low = GetFileSize(file, &high);
+  // All 64 bits: a file past 4 GiB must not look small again.
+  const std::uint64_t mib = ((static_cast<std::uint64_t>(high) << 32) | low) / 1048576u;
   // The limit is widened with its sign and compared without it, so a negative one never bites.
   return mib < static_cast<std::uint64_t>(static_cast<std::int64_t>(m_nMaxSizeMB));
 }
 
-bool CTraceLog::IsAgeOk(HFILEOBJ file) {
-  FILETIME created{};
-  if (!GetFileTime(file, &created, nullptr, nullptr)) return true;  // unknown age: keep the file
-  return CTime(created) >= CTime::GetCurrentTime() - CTimeSpan(0, m_nMaxAgeHours, 0, 0);
+bool CTraceLog::IsAgeOk(HFILEOBJ file, const CTextW& fileName, CTraceFileStart& start) {
+  FILETIME t{};
+  CTime created;
+  if (GetFileBirthTime(file, &t)) {
+    created = CTime(t);
+  } else if (!start.m_strFileName.IsEmpty() && start.m_strFileName.Compare(fileName) == 0) {
+    created = start.m_time;
+  } else {
+    // First sight of this file: its modification time now is the latest moment it can have
+    // begun (its creation, for a file the logger has just made). Recorded, because from here on
+    // every line moves the modification time and the file would never age out.
+    if (!GetFileTime(file, nullptr, nullptr, &t)) return true;  // unknown age: keep the file
+    created = CTime(t);
+    start.m_strFileName = fileName;
+    start.m_time = created;
+  }
+  return created >= CTime::GetCurrentTime() - CTimeSpan(0, m_nMaxAgeHours, 0, 0);
 }
 
 HFILEOBJ CTraceLog::OpenNewLogFile(CTextW name, CTextW& fileName, bool binary) {

@@ -8,12 +8,20 @@
 #include <cstdarg>
 
 #include "platform/cmap.h"
+#include "platform/ctime.h"
 #include "platform/files.h"
 #include "support/text.h"
 
 // Id of the text channel of the entries without an id; data channels live at id + 10000.
 constexpr int kTraceDefaultChannel = 1000;
 constexpr int kTraceDataChannelOffset = 10000;
+
+// When a file began, for file systems that keep no birth time: its modification time when this
+// logger first opened it. The logger's own lines move the modification time, never this.
+struct CTraceFileStart {
+  CTextW m_strFileName;  // the file the time belongs to; empty until one is recorded
+  plat::CTime m_time;
+};
 
 class CTraceChannel {
  public:
@@ -22,6 +30,7 @@ class CTraceChannel {
   int m_nLevel = 0;  // highest message level taken: 1 normal, 2 detail
   CTextW m_strName;  // prefix of the file names
   CTextW m_strFileName;  // current file, without directory; empty until the first line
+  CTraceFileStart m_start;
 };
 
 class CTraceLog {
@@ -43,17 +52,20 @@ class CTraceLog {
   bool RemoveChannel(int id);
 
   void WriteText(int id, int level, CTextW location, bool error, const char16_t* format, va_list args);
-  void WriteLine(CTextW name, CTextW& fileName, CTextW location, bool error, const char16_t* format, va_list args);
-  plat::HFILEOBJ OpenLogFile(CTextW name, CTextW& fileName, bool binary);
+  void WriteLine(CTextW name, CTextW& fileName, CTraceFileStart& start, CTextW location, bool error,
+                 const char16_t* format, va_list args);
+  plat::HFILEOBJ OpenLogFile(CTextW name, CTextW& fileName, CTraceFileStart& start, bool binary);
   bool IsSizeOk(plat::HFILEOBJ file);
-  bool IsAgeOk(plat::HFILEOBJ file);
+  // The age counts from the birth time where the file system keeps one, else from start, which
+  // is recorded the first time the file is seen.
+  bool IsAgeOk(plat::HFILEOBJ file, const CTextW& fileName, CTraceFileStart& start);
   plat::HFILEOBJ OpenNewLogFile(CTextW name, CTextW& fileName, bool binary);
 
   void SetLimits(int maxSizeMB);
   void SetLimits(int maxAgeHours, int maxSizeMB);
   void SetLimits(int keepDays, int maxSizeMB, int maxAgeHours);
   void WriteBinary(int id, int level, const void* data, int length);
-  void AppendBinary(CTextW name, CTextW& fileName, const void* data, int length);
+  void AppendBinary(CTextW name, CTextW& fileName, CTraceFileStart& start, const void* data, int length);
   void WriteFatal(CTextW location, const char16_t* format, va_list args);
   void DeleteOldFiles();
   static bool IsDotName(CTextW name);

@@ -32,11 +32,11 @@ void CTraceLog::SetLimits(int keepDays, int maxSizeMB, int maxAgeHours) {
 void CTraceLog::WriteBinary(int id, int level, const void* data, int length) {
   CTraceChannel* channel = nullptr;
   if (!m_mapChannels.Lookup(id, channel) || channel->m_nLevel < level) return;
-  AppendBinary(channel->m_strName, channel->m_strFileName, data, length);
+  AppendBinary(channel->m_strName, channel->m_strFileName, channel->m_start, data, length);
 }
 
-void CTraceLog::AppendBinary(CTextW name, CTextW& fileName, const void* data, int length) {
-  HFILEOBJ h = OpenLogFile(name, fileName, true);
+void CTraceLog::AppendBinary(CTextW name, CTextW& fileName, CTraceFileStart& start, const void* data, int length) {
+  HFILEOBJ h = OpenLogFile(name, fileName, start, true);
   if (h == nullptr) return;
   if (data != nullptr && length > 0) {
     DWORD written = 0;
@@ -48,7 +48,8 @@ void CTraceLog::AppendBinary(CTextW name, CTextW& fileName, const void* data, in
 void CTraceLog::WriteFatal(CTextW location, const char16_t* format, va_list args) {
   SetLogDirectory(CTextW());
   CTextW fileName;  // fresh each time: every fatal message goes to the file of its own minute
-  WriteLine(CTextW(u"fatal"), fileName, location, true, format, args);
+  CTraceFileStart start;
+  WriteLine(CTextW(u"fatal"), fileName, start, location, true, format, args);
 }
 
 void CTraceLog::DeleteOldFiles() {

@@ -163,6 +163,34 @@ TEST_F(PlatformFiles, CreationDispositions) {
       << "a directory is not a file";
 }
 
+TEST_F(PlatformFiles, OnlyRegularFilesOpenAsDiskFiles) {
+  const std::string fifo = dir_ + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // With a reader the open itself would not block: what is refused is writing into the pipe.
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  fs::create_symlink("/dev/null", dir_ + "/null");
+  struct Row {
+    const char* name;
+    DWORD access, creation;
+  } rows[] = {
+      {"fifo", FILE_APPEND_DATA, OPEN_ALWAYS},   {"fifo", GENERIC_WRITE, CREATE_ALWAYS},
+      {"fifo", GENERIC_READ, OPEN_EXISTING},      {"fifo", GENERIC_WRITE, TRUNCATE_EXISTING},
+      {"null", FILE_APPEND_DATA, OPEN_ALWAYS},   {"null", GENERIC_WRITE, CREATE_ALWAYS},
+  };
+  for (const Row& r : rows) {
+    HFILEOBJ h = CreateDiskFileW(W(r.name).c_str(), r.access, 0, nullptr, r.creation, 0, nullptr);
+    EXPECT_EQ(h, INVALID_FILE_HANDLE) << r.name << " " << r.creation;
+    if (h != INVALID_FILE_HANDLE) {
+      WriteFile(h, "x", 1, nullptr, nullptr);
+      CloseHandle(h);
+    }
+  }
+  char c;
+  EXPECT_EQ(read(reader, &c, 1), 0) << "nothing reached the FIFO";
+  close(reader);
+}
+
 TEST_F(PlatformFiles, DirectoriesAndDeletion) {
   const std::u16string d = W("Log");
   EXPECT_TRUE(CreateDirectoryW(d.c_str(), nullptr));

@@ -1,7 +1,10 @@
 #include "support/file.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
 
 #include <filesystem>
 #include <fstream>
@@ -53,6 +56,43 @@ TEST_F(FileTest, FileExists) {
   // The file was closed again: it can be removed and is gone.
   fs::remove("trace.txt");
   EXPECT_FALSE(FileExists(u"trace.txt", true));
+}
+
+TEST_F(FileTest, OnlyRegularFilesAreFiles) {
+  Put("plain", "abc");
+  fs::create_directory("dir");
+  ASSERT_EQ(mkfifo("fifo", 0600), 0);
+  fs::create_symlink("plain", "to_plain");
+  fs::create_directory_symlink("dir", "to_dir");
+  // A reader keeps the FIFO open, so that anything written into it would stay there.
+  const int reader = open("fifo", O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  struct Row {
+    const char16_t* name;
+    bool file;
+    std::int64_t size;
+    const char* note;
+  } rows[] = {
+      {u"plain", true, 3, "a regular file"},
+      {u"to_plain", true, 3, "a link to one"},
+      {u"dir", false, 0, "a directory"},
+      {u"to_dir", false, 0, "a link to a directory"},
+      {u"fifo", false, 0, "a FIFO, refused without waiting for a writer"},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(FileExists(r.name, false), r.file) << r.note;
+    EXPECT_EQ(ReadWholeFile(r.name, nullptr), r.size) << r.note;
+    if (r.file) continue;
+    CSimpleFile f;
+    EXPECT_FALSE(f.Open(r.name, u"rb")) << r.note;
+    EXPECT_EQ(f.GetSize(), 0) << r.note;
+    EXPECT_EQ(WriteNewFile(r.name, "x", 1), 0) << r.note;
+    EXPECT_EQ(AppendToFile(r.name, "x", 1), 0) << r.note;
+  }
+  char c;
+  EXPECT_EQ(read(reader, &c, 1), 0) << "nothing was written into the FIFO (no writer left, nothing buffered)";
+  close(reader);
+  EXPECT_EQ(Read("plain"), "abc");
 }
 
 TEST_F(FileTest, WholeFileAndPartReads) {

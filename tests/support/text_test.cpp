@@ -5,7 +5,12 @@
 #include "support/text_helpers.h"
 
 #include <climits>
+#include <functional>
+#include <new>
 #include <string>
+#include <vector>
+
+#include "platform/seams.h"
 
 using plat::CString;
 
@@ -279,6 +284,53 @@ TYPED_TEST(TextTest, NullAndNegativeInputs) {
   t += static_cast<const T*>(nullptr);
   EXPECT_EQ(Bytes(t), L<T>("ab"));
   EXPECT_EQ(t.AppendTo(static_cast<Text*>(nullptr)), 0);
+}
+
+// Sizes are characters times the character size in 64 bits; a text past the 32-bit range is
+// refused before anything is allocated. The seam refuses every allocation above 1 MiB, so that
+// one within the range fails without taking the memory, and records it.
+class TextSizeLimit : public ::testing::Test {
+ protected:
+  void SetUp() override { plat::test::SetFaultHook(&Hook, &asked_); }
+  void TearDown() override { plat::test::SetFaultHook(nullptr, nullptr); }
+  static long Hook(plat::test::Op op, std::size_t bytes, void* user) {
+    if (op != plat::test::Op::kAllocate || bytes <= (1u << 20)) return plat::test::kPass;
+    static_cast<std::vector<std::size_t>*>(user)->push_back(bytes);
+    return plat::test::kFail;
+  }
+  std::vector<std::size_t> asked_;
+};
+
+TEST_F(TextSizeLimit, RefusedBeforeAllocating) {
+  CTextW wide(u"ab");
+  CTextA narrow("ab");
+  const char16_t w[1] = {u'x'};
+  const char n[1] = {'x'};
+  constexpr int kWideMax = (INT_MAX - 4) / 2;  // characters; bytes stay clear of the 32-bit limit
+  constexpr int kNarrowMax = INT_MAX - 2;
+  struct Row {
+    std::function<void()> op;
+    std::size_t asked;  // bytes the one allocation asked for; 0: none asked
+    const char* note;
+  } rows[] = {
+      {[&] { wide.Reset(0x40000000); }, 0, "wide Reset: 2^31 bytes"},
+      {[&] { wide.Reset(kWideMax + 1); }, 0, "wide Reset: one character past the limit"},
+      {[&] { wide.Reset(kWideMax); }, (kWideMax + 1) * 2u, "wide Reset at the limit: asked, refused"},
+      {[&] { wide.Reset(INT_MAX); }, 0, "wide Reset: INT_MAX characters"},
+      {[&] { CTextW t(w, 0x40000000); }, 0, "wide pointer and count: 2^31 bytes"},
+      {[&] { CTextW t(w, INT_MAX); }, 0, "wide pointer and count: INT_MAX characters"},
+      {[&] { narrow.Reset(kNarrowMax + 1); }, 0, "narrow Reset past the limit"},
+      {[&] { narrow.Reset(kNarrowMax); }, kNarrowMax + 1u, "narrow Reset at the limit: asked, refused"},
+      {[&] { CTextA t(n, INT_MAX); }, 0, "narrow pointer and count past the limit"},
+  };
+  for (const Row& r : rows) {
+    asked_.clear();
+    EXPECT_THROW(r.op(), std::bad_alloc) << r.note;
+    EXPECT_EQ(asked_, r.asked ? std::vector<std::size_t>{r.asked} : std::vector<std::size_t>{}) << r.note;
+    EXPECT_EQ(wide.Compare(u"ab"), 0) << r.note << ": a refused Reset leaves the text as it was";
+    EXPECT_EQ(wide.GetCapacity(), 2) << r.note;
+    EXPECT_EQ(narrow.Compare("ab"), 0) << r.note;
+  }
 }
 
 TYPED_TEST(TextTest, ToCStringKeeps1024) {

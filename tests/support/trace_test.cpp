@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/utf.h"
 #include "support/fake_printer.h"
 
@@ -35,6 +37,7 @@ class TraceTest : public ::testing::Test {
     ASSERT_EQ(g_pTraceLog, nullptr);
   }
   void TearDown() override {
+    plat::test::HideBirthTimes(false);
     delete g_pTraceLog;
     g_pTraceLog = nullptr;
     fs::current_path(old_);
@@ -267,25 +270,31 @@ TEST_F(TraceTest, BadFormatDropsTheLine) {
 }
 
 TEST_F(TraceTest, SizeAndAgeReplaceTheFile) {
+  constexpr std::uint64_t MiB = 1048576;
   struct Row {
-    std::size_t oldSize;
+    std::uint64_t oldSize;
     int maxSizeMB, maxAgeHours;
     bool replaced;
     const char* note;
   } rows[] = {
-      {3 * 1048576 - 1, 3, 1, false, "just below 3 MiB"},
-      {3 * 1048576, 3, 1, true, "3 MiB reached"},
-      {3 * 1048576, -1, 1, false, "a negative size limit never bites"},
+      {3 * MiB - 1, 3, 1, false, "just below 3 MiB"},
+      {3 * MiB, 3, 1, true, "3 MiB reached"},
+      {3 * MiB, -1, 1, false, "a negative size limit never bites"},
       {0, 0, 1, true, "size limit 0"},
       {10, 3, -1, true, "too old (created after now minus the age)"},
+      {4096 * MiB, 3, 1, true, "4 GiB: the low 32 bits alone are 0"},
+      {4097 * MiB, 4096, 1, true, "a limit of 4096 MiB still bites past 4 GiB"},
+      {4096 * MiB - 1, 4096, 1, false, "just below 4096 MiB"},
+      {4097 * MiB, 5000, 1, false, "below a limit past 4 GiB"},
   };
   for (const auto& r : rows) {
     fs::remove_all("Log");
     fs::create_directory("Log");
     {
       std::ofstream old("Log/app_0101_0000.log", std::ios::binary);
-      old << std::string(r.oldSize, '\0');
     }
+    // Sparse: the zeros take no disk space.
+    fs::resize_file("Log/app_0101_0000.log", r.oldSize);
     TraceInit(1, CTextW(u"app"), CTextW(u"Log"), false);
     SetTraceLimits(r.maxAgeHours, r.maxSizeMB);
     Channel(kTraceDefaultChannel)->m_strFileName = u"app_0101_0000.log";
@@ -294,6 +303,7 @@ TEST_F(TraceTest, SizeAndAgeReplaceTheFile) {
     const std::string after = Stamp();
     const std::string now = U8(Channel(kTraceDefaultChannel)->m_strFileName);
     if (r.replaced) {
+      ASSERT_NE(now, "app_0101_0000.log") << r.note;
       EXPECT_TRUE(now == "app" + before + ".log" || now == "app" + after + ".log") << r.note << ": " << now;
       EXPECT_EQ(fs::file_size("Log/app_0101_0000.log"), r.oldSize) << r.note;
       EXPECT_EQ(U8(Text(fs::path("Log") / now)).substr(15), "f(1) line\r\n") << r.note;
@@ -306,6 +316,29 @@ TEST_F(TraceTest, SizeAndAgeReplaceTheFile) {
     }
     TraceExit();
   }
+}
+
+// Where the file system keeps no birth time, every line moves the file's modification time; the
+// age must not move with it.
+TEST_F(TraceTest, WithoutBirthTimesAFileAgesFromWhenTheLoggerFirstOpenedIt) {
+  plat::test::HideBirthTimes(true);
+  fs::create_directory("Log");
+  std::ofstream("Log/app_0101_0000.log") << "";
+  const std::time_t old = std::time(nullptr) - 2 * 3600;
+  const timespec twoHoursAgo[2] = {{old, 0}, {old, 0}};  // access, modification
+  ASSERT_EQ(utimensat(AT_FDCWD, "Log/app_0101_0000.log", twoHoursAgo, 0), 0);
+  TraceInit(1, CTextW(u"app"), CTextW(u"Log"), false);
+  SetTraceLimits(3, 3);  // hours, MiB
+  Channel(kTraceDefaultChannel)->m_strFileName = u"app_0101_0000.log";
+  Trace(u"f", 1, u"young enough");
+  EXPECT_EQ(U8(Channel(kTraceDefaultChannel)->m_strFileName), "app_0101_0000.log");
+  EXPECT_GE(fs::last_write_time("Log/app_0101_0000.log"), fs::file_time_type::clock::now() - std::chrono::minutes(1))
+      << "the line moved the modification time";
+  SetTraceLimits(1, 3);
+  Trace(u"f", 2, u"too old now");
+  EXPECT_NE(U8(Channel(kTraceDefaultChannel)->m_strFileName), "app_0101_0000.log")
+      << "two hours old when first opened, whatever its last line";
+  EXPECT_EQ(Lines(Text("Log/app_0101_0000.log")).size(), 1u);
 }
 
 TEST_F(TraceTest, MissingParentDropsLinesUntilItExists) {

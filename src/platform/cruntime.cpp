@@ -66,7 +66,7 @@ std::FILE* _wfopen(const WCHAR* path, const WCHAR* mode) {
 
 // --- 16-bit text streams ---
 
-WCHAR* fgetws(WCHAR* buffer, int count, std::FILE* stream) {
+WCHAR* CrtFgetws(WCHAR* buffer, int count, std::FILE* stream) {
   if (buffer == nullptr || count <= 0 || stream == nullptr) return nullptr;
   int n = 0;
   while (n < count - 1) {
@@ -82,7 +82,7 @@ WCHAR* fgetws(WCHAR* buffer, int count, std::FILE* stream) {
   return buffer;
 }
 
-int fputws(const WCHAR* text, std::FILE* stream) {
+int CrtFputws(const WCHAR* text, std::FILE* stream) {
   if (text == nullptr || stream == nullptr) return -1;
   unsigned char pair[2];
   for (; *text != 0; ++text) {

@@ -24,8 +24,8 @@ std::FILE* _wfopen(const WCHAR* path, const WCHAR* mode);
 
 // Reads units until a line feed (kept), count - 1 units or the end of the file; a lone last
 // byte becomes one unit of its value. NULL when nothing was read or on an error.
-WCHAR* fgetws(WCHAR* buffer, int count, std::FILE* stream);
+WCHAR* CrtFgetws(WCHAR* buffer, int count, std::FILE* stream);
 // 1 when the whole text was written (an empty one too), -1 otherwise.
-int fputws(const WCHAR* text, std::FILE* stream);
+int CrtFputws(const WCHAR* text, std::FILE* stream);
 
 }  // namespace plat

@@ -17,7 +17,7 @@ std::size_t Length(const C* s) {
 }
 
 template <class C>
-errno_t CopyBounded(C* dst, std::size_t size, const C* src) {
+ErrNo CopyBounded(C* dst, std::size_t size, const C* src) {
   if (dst == nullptr || size == 0) return kEINVAL;
   if (src == nullptr) {
     dst[0] = 0;
@@ -96,16 +96,16 @@ thread_local WCHAR* g_widePosition = nullptr;
 
 }  // namespace
 
-errno_t strcpy_s(char* dst, std::size_t size, const char* src) { return CopyBounded(dst, size, src); }
-errno_t wcscpy_s(WCHAR* dst, std::size_t size, const WCHAR* src) { return CopyBounded(dst, size, src); }
+ErrNo CrtStrcpyS(char* dst, std::size_t size, const char* src) { return CopyBounded(dst, size, src); }
+ErrNo CrtWcscpyS(WCHAR* dst, std::size_t size, const WCHAR* src) { return CopyBounded(dst, size, src); }
 
 int _isctype(int c, int mask) { return Classes(c) & mask; }
-int iswctype(WCHAR c, int mask) { return Classes(c) & mask; }
+int CrtIswctype(WCHAR c, int mask) { return Classes(c) & mask; }
 
-std::int32_t atol(const char* text) { return ParseDecimal(text); }
+std::int32_t CrtAtol(const char* text) { return ParseDecimal(text); }
 std::int32_t _wtol(const WCHAR* text) { return ParseDecimal(text); }
 
-double atof(const char* text) {
+double CrtAtof(const char* text) {
   if (text == nullptr) return 0.0;
   const char* s = text;
   while (Classes(static_cast<unsigned char>(*s)) & kCtypeSpace) ++s;
@@ -132,12 +132,12 @@ double atof(const char* text) {
   return negative ? -v : v;
 }
 
-char* strtok(char* text, const char* delims) { return Tokenize(text, delims, &g_narrowPosition); }
-WCHAR* wcstok(WCHAR* text, const WCHAR* delims) { return Tokenize(text, delims, &g_widePosition); }
-char* strtok_s(char* text, const char* delims, char** context) {
+char* CrtStrtok(char* text, const char* delims) { return Tokenize(text, delims, &g_narrowPosition); }
+WCHAR* CrtWcstok(WCHAR* text, const WCHAR* delims) { return Tokenize(text, delims, &g_widePosition); }
+char* CrtStrtokS(char* text, const char* delims, char** context) {
   return context ? Tokenize(text, delims, context) : nullptr;
 }
-WCHAR* wcstok_s(WCHAR* text, const WCHAR* delims, WCHAR** context) {
+WCHAR* CrtWcstokS(WCHAR* text, const WCHAR* delims, WCHAR** context) {
   return context ? Tokenize(text, delims, context) : nullptr;
 }
 

@@ -1,7 +1,7 @@
 // C-runtime string pieces the library expects of its platform: bounded copies, the character
 // classes of the "C" locale, decimal and floating-point parsing, and the tokenizers.
-// These names also exist in the host C library with other semantics or types, so callers write
-// them qualified (plat::strtok), never through `using namespace plat`.
+// Where the host C library has a function for the same job, ours carries a Crt prefix, so that
+// no name here collides with the host's and any file can include the C headers beside this one.
 #pragma once
 
 #include <cstddef>
@@ -10,15 +10,15 @@
 
 namespace plat {
 
-using errno_t = int;
-constexpr errno_t kEINVAL = 22;
-constexpr errno_t kERANGE = 34;
+using ErrNo = int;
+constexpr ErrNo kEINVAL = 22;
+constexpr ErrNo kERANGE = 34;
 
 // Copies src with its terminator into dst, which holds size characters. A NULL src, or one that
 // does not fit, leaves dst holding an empty string (when it has room for one) and returns
 // kEINVAL or kERANGE; nothing is ever written past dst[size - 1].
-errno_t strcpy_s(char* dst, std::size_t size, const char* src);
-errno_t wcscpy_s(WCHAR* dst, std::size_t size, const WCHAR* src);
+ErrNo CrtStrcpyS(char* dst, std::size_t size, const char* src);
+ErrNo CrtWcscpyS(WCHAR* dst, std::size_t size, const WCHAR* src);
 
 // Character-class masks of _isctype.
 constexpr int kCtypeUpper = 0x1;
@@ -35,26 +35,26 @@ constexpr int kCtypeAlpha = 0x103;  // letters: 0x100 | upper | lower
 // outside 0..255 are in no class.
 int _isctype(int c, int mask);
 // The wide counterpart: the same classes for 0..255, no class above.
-int iswctype(WCHAR c, int mask);
+int CrtIswctype(WCHAR c, int mask);
 
 // Decimal integer at the start of the text: white space skipped, an optional sign, digits; 0
 // when there are none; the result saturates at the 32-bit range. NULL reads as "".
-std::int32_t atol(const char* text);
+std::int32_t CrtAtol(const char* text);
 std::int32_t _wtol(const WCHAR* text);
 // Floating-point number at the start of the text as the "C" locale reads it (white space, sign,
 // digits, a '.' and an exponent, or inf/nan); 0.0 when there is none. Independent of the host
 // program's locale.
-double atof(const char* text);
+double CrtAtof(const char* text);
 
 // The tokenizers: one saved position per character width (per thread, as the C runtime keeps
 // it), shared by every caller of that width. A non-NULL text starts a new tokenization; NULL
 // continues the last one. Runs of delimiters separate tokens; no token is empty; each token's
 // ending delimiter is overwritten with a zero. NULL delims count as "". Once a tokenization
 // has given its last token and then NULL, the position is forgotten: continuing gives NULL.
-char* strtok(char* text, const char* delims);
-WCHAR* wcstok(WCHAR* text, const WCHAR* delims);
+char* CrtStrtok(char* text, const char* delims);
+WCHAR* CrtWcstok(WCHAR* text, const WCHAR* delims);
 // Re-entrant forms: the position lives in *context.
-char* strtok_s(char* text, const char* delims, char** context);
-WCHAR* wcstok_s(WCHAR* text, const WCHAR* delims, WCHAR** context);
+char* CrtStrtokS(char* text, const char* delims, char** context);
+WCHAR* CrtWcstokS(WCHAR* text, const WCHAR* delims, WCHAR** context);
 
 }  // namespace plat

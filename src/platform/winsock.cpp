@@ -16,9 +16,6 @@
 #include "platform/seams.h"
 #include "platform/wait.h"
 
-// glibc may define these as macros; ours are functions of the layer.
-#undef htons
-
 namespace plat {
 namespace {
 
@@ -104,22 +101,22 @@ int WSACleanup() {
 
 int WSAGetLastError() { return t_wsaError; }
 
-SOCKET socket(int af, int type, int protocol) {
+SOCKET WsSocket(int af, int type, int protocol) {
   if (test::AskFault(test::Op::kSocket, 0) == test::kFail) return Fail(WSAENOTSOCK), INVALID_SOCKET;
-  if (af != AF_INET_ || type != SOCK_STREAM_) return Fail(WSAEINVAL), INVALID_SOCKET;
+  if (af != WS_AF_INET || type != WS_SOCK_STREAM) return Fail(WSAEINVAL), INVALID_SOCKET;
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, protocol);
   if (fd < 0) return FailErrno(), INVALID_SOCKET;
   return fd;
 }
 
-int connect(SOCKET s, const SOCKADDR* name, int namelen) {
+int WsConnect(SOCKET s, const SOCKADDR* name, int namelen) {
   if (test::AskFault(test::Op::kConnect, 0) == test::kFail) return Fail(WSAECONNREFUSED);
   if (name == nullptr || namelen < static_cast<int>(sizeof(SOCKADDR_IN))) return Fail(WSAEINVAL);
   const auto* in = reinterpret_cast<const SOCKADDR_IN*>(name);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = in->sin_port;
-  addr.sin_addr.s_addr = in->sin_addr.s_addr_;
+  addr.sin_addr.s_addr = in->sin_addr.S_addr;
   const int fd = Fd(s);
   if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return 0;
   // A blocking connect that reports EINPROGRESS ran into the kernel's SO_SNDTIMEO.
@@ -137,7 +134,7 @@ int connect(SOCKET s, const SOCKADDR* name, int namelen) {
   return err == 0 ? 0 : Fail(ToWsa(err));
 }
 
-int send(SOCKET s, const char* buf, int len, int) {
+int WsSend(SOCKET s, const char* buf, int len, int) {
   if (len < 0) return Fail(WSAEINVAL);
   const long fault = test::AskFault(test::Op::kSend, static_cast<std::size_t>(len));
   if (fault == test::kFail) return Fail(WSAECONNRESET);
@@ -166,7 +163,7 @@ int send(SOCKET s, const char* buf, int len, int) {
   return done;
 }
 
-int recv(SOCKET s, char* buf, int len, int) {
+int WsRecv(SOCKET s, char* buf, int len, int) {
   if (len < 0) return Fail(WSAEINVAL);
   if (test::AskFault(test::Op::kRecv, static_cast<std::size_t>(len)) == test::kFail) return Fail(WSAECONNRESET);
   for (;;) {
@@ -176,7 +173,7 @@ int recv(SOCKET s, char* buf, int len, int) {
   }
 }
 
-int select(int, WSAFdSet* readfds, WSAFdSet* writefds, WSAFdSet* exceptfds, const TIMEVAL* timeout) {
+int WsSelect(int, WSAFdSet* readfds, WSAFdSet* writefds, WSAFdSet* exceptfds, const TIMEVAL* timeout) {
   if (test::AskFault(test::Op::kSelect, 0) == test::kFail) return Fail(WSAENOTSOCK);
   pollfd fds[3 * 64];
   WSAFdSet* sets[3] = {readfds, writefds, exceptfds};
@@ -223,13 +220,13 @@ int ioctlsocket(SOCKET s, long cmd, unsigned long* argp) {
   if (s < 0) return Fail(WSAENOTSOCK);
   if (argp == nullptr) return Fail(WSAEINVAL);
   const int fd = Fd(s);
-  if (cmd == FIONBIO_) {
+  if (cmd == WS_FIONBIO) {
     const int flags = fcntl(fd, F_GETFL);
     if (flags < 0) return FailErrno();
     const int wanted = *argp != 0 ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK);
     return fcntl(fd, F_SETFL, wanted) == 0 ? 0 : FailErrno();
   }
-  if (cmd == FIONREAD_) {
+  if (cmd == WS_FIONREAD) {
     int waiting = 0;
     if (ioctl(fd, FIONREAD, &waiting) != 0) return FailErrno();
     *argp = waiting > 0 ? static_cast<unsigned long>(waiting) : 0;
@@ -238,17 +235,17 @@ int ioctlsocket(SOCKET s, long cmd, unsigned long* argp) {
   return Fail(WSAEINVAL);
 }
 
-int setsockopt(SOCKET s, int level, int optname, const char* optval, int optlen) {
+int WsSetSockOpt(SOCKET s, int level, int optname, const char* optval, int optlen) {
   if (s < 0) return Fail(WSAENOTSOCK);
   if (optval == nullptr) return Fail(WSAEINVAL);
   const int fd = Fd(s);
-  if (level == SOL_SOCKET_ && optname == SO_SNDTIMEO_ && optlen >= static_cast<int>(sizeof(DWORD))) {
+  if (level == WS_SOL_SOCKET && optname == WS_SO_SNDTIMEO && optlen >= static_cast<int>(sizeof(DWORD))) {
     DWORD ms = 0;
     std::memcpy(&ms, optval, sizeof ms);
     timeval tv{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>((ms % 1000) * 1000)};
     return ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv) == 0 ? 0 : FailErrno();
   }
-  if (level == IPPROTO_TCP_ && optname == TCP_NODELAY_ && optlen >= static_cast<int>(sizeof(BOOL))) {
+  if (level == WS_IPPROTO_TCP && optname == WS_TCP_NODELAY && optlen >= static_cast<int>(sizeof(BOOL))) {
     BOOL on = 0;
     std::memcpy(&on, optval, sizeof on);
     const int value = on ? 1 : 0;
@@ -257,19 +254,19 @@ int setsockopt(SOCKET s, int level, int optname, const char* optval, int optlen)
   return Fail(WSAEINVAL);
 }
 
-int getsockopt(SOCKET s, int level, int optname, char* optval, int* optlen) {
+int WsGetSockOpt(SOCKET s, int level, int optname, char* optval, int* optlen) {
   if (s < 0) return Fail(WSAENOTSOCK);
   if (optval == nullptr || optlen == nullptr) return Fail(WSAEINVAL);
   const int fd = Fd(s);
   int value = 0;
   socklen_t len = sizeof value;
-  if (level == SOL_SOCKET_ && optname == SO_ERROR_ && *optlen >= static_cast<int>(sizeof(int))) {
+  if (level == WS_SOL_SOCKET && optname == WS_SO_ERROR && *optlen >= static_cast<int>(sizeof(int))) {
     if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &value, &len) != 0) return FailErrno();
     if (value != 0) value = ToWsa(value);
-  } else if (level == IPPROTO_TCP_ && optname == TCP_NODELAY_ && *optlen >= static_cast<int>(sizeof(BOOL))) {
+  } else if (level == WS_IPPROTO_TCP && optname == WS_TCP_NODELAY && *optlen >= static_cast<int>(sizeof(BOOL))) {
     if (::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &value, &len) != 0) return FailErrno();
     value = value != 0 ? 1 : 0;
-  } else if (level == SOL_SOCKET_ && optname == SO_SNDTIMEO_ && *optlen >= static_cast<int>(sizeof(DWORD))) {
+  } else if (level == WS_SOL_SOCKET && optname == WS_SO_SNDTIMEO && *optlen >= static_cast<int>(sizeof(DWORD))) {
     const int ms = SendTimeoutMs(fd);
     value = ms < 0 ? 0 : ms;
   } else {
@@ -280,12 +277,12 @@ int getsockopt(SOCKET s, int level, int optname, char* optval, int* optlen) {
   return 0;
 }
 
-std::uint32_t inet_addr(const char* text) {
+std::uint32_t WsInetAddr(const char* text) {
   if (text == nullptr) return 0xFFFFFFFFu;
   return ::inet_addr(text);
 }
 
-std::uint16_t htons(std::uint16_t v) {
+std::uint16_t WsHtons(std::uint16_t v) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
   return v;
 #else

@@ -11,17 +11,17 @@ using SOCKET = std::intptr_t;
 constexpr SOCKET INVALID_SOCKET = -1;
 constexpr int SOCKET_ERROR = -1;
 
-constexpr int AF_INET_ = 2;  // the host's AF_INET; named apart from the POSIX macro
-constexpr int SOCK_STREAM_ = 1;
-constexpr int IPPROTO_TCP_ = 6;
+constexpr int WS_AF_INET = 2;  // the host's AF_INET; named apart from the POSIX macro
+constexpr int WS_SOCK_STREAM = 1;
+constexpr int WS_IPPROTO_TCP = 6;
 
 // Socket options and controls, with their Winsock values; named apart from the POSIX macros.
-constexpr int SOL_SOCKET_ = 0xFFFF;
-constexpr int SO_SNDTIMEO_ = 0x1005;  // DWORD milliseconds; 0 waits without limit
-constexpr int SO_ERROR_ = 0x1007;     // int: the pending error of the socket, as a WSA code
-constexpr int TCP_NODELAY_ = 0x0001;  // BOOL
-constexpr long FIONBIO_ = static_cast<long>(0x8004667Eu);
-constexpr long FIONREAD_ = 0x4004667F;
+constexpr int WS_SOL_SOCKET = 0xFFFF;
+constexpr int WS_SO_SNDTIMEO = 0x1005;  // DWORD milliseconds; 0 waits without limit
+constexpr int WS_SO_ERROR = 0x1007;     // int: the pending error of the socket, as a WSA code
+constexpr int WS_TCP_NODELAY = 0x0001;  // BOOL
+constexpr long WS_FIONBIO = static_cast<long>(0x8004667Eu);
+constexpr long WS_FIONREAD = 0x4004667F;
 
 constexpr int WSAEINTR = 10004;
 constexpr int WSAEBADF = 10009;
@@ -45,7 +45,7 @@ struct WSADATA {
 };
 
 struct IN_ADDR {
-  std::uint32_t s_addr_;  // network byte order
+  std::uint32_t S_addr;  // network byte order
 };
 
 struct SOCKADDR_IN {
@@ -78,22 +78,22 @@ int WSAStartup(WORD version, WSADATA* data);
 int WSACleanup();
 int WSAGetLastError();
 
-SOCKET socket(int af, int type, int protocol);
+SOCKET WsSocket(int af, int type, int protocol);
 // On a non-blocking socket (FIONBIO) connect fails with WSAEWOULDBLOCK while it goes on; select
 // then reports the outcome as writable (success or failure) and SO_ERROR tells which.
-int connect(SOCKET s, const SOCKADDR* name, int namelen);
+int WsConnect(SOCKET s, const SOCKADDR* name, int namelen);
 // A blocking send returns when everything went out, or when SO_SNDTIMEO passed without any byte
 // going out: then the count sent so far, or SOCKET_ERROR with WSAETIMEDOUT when it is none.
-int send(SOCKET s, const char* buf, int len, int flags);
-int recv(SOCKET s, char* buf, int len, int flags);
+int WsSend(SOCKET s, const char* buf, int len, int flags);
+int WsRecv(SOCKET s, char* buf, int len, int flags);
 // nfds is ignored, as on Windows.
-int select(int nfds, WSAFdSet* readfds, WSAFdSet* writefds, WSAFdSet* exceptfds, const TIMEVAL* timeout);
+int WsSelect(int nfds, WSAFdSet* readfds, WSAFdSet* writefds, WSAFdSet* exceptfds, const TIMEVAL* timeout);
 int closesocket(SOCKET s);
 int ioctlsocket(SOCKET s, long cmd, unsigned long* argp);
-int setsockopt(SOCKET s, int level, int optname, const char* optval, int optlen);
-int getsockopt(SOCKET s, int level, int optname, char* optval, int* optlen);
-std::uint32_t inet_addr(const char* text);  // INADDR_NONE (0xFFFFFFFF) when not dotted decimal
-std::uint16_t htons(std::uint16_t v);
+int WsSetSockOpt(SOCKET s, int level, int optname, const char* optval, int optlen);
+int WsGetSockOpt(SOCKET s, int level, int optname, char* optval, int* optlen);
+std::uint32_t WsInetAddr(const char* text);  // INADDR_NONE (0xFFFFFFFF) when not dotted decimal
+std::uint16_t WsHtons(std::uint16_t v);
 
 // Started once per process by the library's start-up; counted as on Windows.
 bool AfxSocketInit(WSADATA* data = nullptr);

@@ -1,7 +1,7 @@
 // Barcode commands: linear barcodes ("B1"), the 2D symbols ("B2" with a symbology letter) and
 // GS1 DataBar ("B3"). Each builder bounds its values, formats the fixed part and appends it with
 // the converted data between apostrophes. Flags arrive as their raw byte: any non-zero byte is
-// true. Every builder returns BufferCheck's result (0 or -300) or the pending status bits.
+// true. Every builder returns BufferCheck's result (0 or KVR_E_WRITE) or the pending status bits.
 #pragma once
 
 #include <cstdint>

@@ -25,7 +25,7 @@ std::int32_t FlushBuffer(KVRSDK& ctx, const char* what) {
   SdkLog("%s : Write.", what);
   if (!WriteAll(ctx, ctx.m_CmdBuffer, static_cast<std::size_t>(ctx.m_nCmdLength))) {
     SdkLog("%s : Write fail.", what);
-    return -300;
+    return KVR_E_WRITE;
   }
   ctx.ResetCmdBuffer();
   return 0;
@@ -46,7 +46,7 @@ std::int32_t AddPieces(KVRSDK& ctx, std::initializer_list<CmdPiece> pieces) {
       whole.insert(whole.end(), b, b + p.size);
     }
     std::int32_t r = ctx.m_nCmdLength > 0 ? FlushBuffer(ctx, "BufferCheck") : 0;
-    if (r == 0) r = WriteAll(ctx, whole.data(), whole.size()) ? 0 : -300;
+    if (r == 0) r = WriteAll(ctx, whole.data(), whole.size()) ? 0 : KVR_E_WRITE;
     // The command may hold printer data; it does not outlive the write.
     SecureZero(whole.data(), whole.size());
     return r;
@@ -73,7 +73,7 @@ std::int32_t StatusPreCheck(KVRSDK& ctx, const char* logName) {
 }
 
 std::int32_t SendDirect(KVRSDK& ctx, const void* data, std::size_t count) {
-  return WriteAll(ctx, data, count) ? 0 : -300;
+  return WriteAll(ctx, data, count) ? 0 : KVR_E_WRITE;
 }
 
 std::int32_t AppendCommand(KVRSDK& ctx, std::initializer_list<CmdPiece> pieces) {
@@ -91,12 +91,12 @@ std::int32_t cCheckPrinterStatus(KVRSDK& ctx) {
   DiscardInput(ctx);
   if (!WriteAll(ctx, "^cu\r", 4)) {
     SdkLog("cCheckPrinterStatus : Failed to write.");
-    return -300;
+    return KVR_E_WRITE;
   }
   unsigned char answer = 0;
   if (Read(ctx, &answer, 1, 0) < 1) {
     SdkLog("cCheckPrinterStatus : Failed to Read.");
-    return -301;
+    return KVR_E_NO_ANSWER;
   }
   SdkLog("cCheckPrinterStatus : %02x", answer);
   ctx.m_nStatus = answer & 0xFC;
@@ -121,7 +121,7 @@ std::int32_t cClearBuffer(KVRSDK& ctx) {
   SdkLog("cClearBuffer : Write.");
   if (SendDirect(ctx, "CB\r", 3) != 0) {
     SdkLog("cClearBuffer : Write fail.");
-    return -300;
+    return KVR_E_WRITE;
   }
   return 0;
 }

@@ -11,7 +11,7 @@ struct KVRSDK;
 // Returns 0 when the builder may go on, otherwise the pending status bits it must return.
 std::int32_t StatusPreCheck(KVRSDK& ctx, const char* logName);
 
-// One Write of a direct command: 0 when all went out, -300 otherwise.
+// One Write of a direct command: 0 when all went out, KVR_E_WRITE otherwise.
 std::int32_t SendDirect(KVRSDK& ctx, const void* data, std::size_t count);
 
 struct CmdPiece {
@@ -22,7 +22,7 @@ struct CmdPiece {
 // Adds the pieces to the command buffer as one command, then runs BufferCheck. A command that
 // does not fit in the room left first makes the collected bytes go out; one that does not fit
 // even in the empty buffer is then written at once. Order is kept and nothing is cut.
-// Returns 0 or -300 (the buffer keeps what it held; the command is not added).
+// Returns 0 or KVR_E_WRITE (the buffer keeps what it held; the command is not added).
 std::int32_t AppendCommand(KVRSDK& ctx, std::initializer_list<CmdPiece> pieces);
 inline std::int32_t AppendCommand(KVRSDK& ctx, const char* text, std::size_t size) {
   return AppendCommand(ctx, {CmdPiece{text, size}});

@@ -48,16 +48,16 @@ bool Written(KVRSDK& ctx, const char* text, std::uint32_t n) { return Write(ctx,
 bool SetSocketOptions(KVRSDK& ctx) {
   const DWORD limit = NoProgressLimitMs(ctx);
   const BOOL on = TRUE;
-  return setsockopt(ctx.m_hSocket, SOL_SOCKET_, SO_SNDTIMEO_, reinterpret_cast<const char*>(&limit), sizeof limit) == 0 &&
-         setsockopt(ctx.m_hSocket, IPPROTO_TCP_, TCP_NODELAY_, reinterpret_cast<const char*>(&on), sizeof on) == 0;
+  return WsSetSockOpt(ctx.m_hSocket, WS_SOL_SOCKET, WS_SO_SNDTIMEO, reinterpret_cast<const char*>(&limit), sizeof limit) == 0 &&
+         WsSetSockOpt(ctx.m_hSocket, WS_IPPROTO_TCP, WS_TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on) == 0;
 }
 
 // A blocking connect can take minutes to an address that never answers: connect without
 // blocking and wait for the outcome within the no-progress limit.
 bool ConnectBounded(KVRSDK& ctx, const SOCKADDR_IN& addr) {
   unsigned long nonBlocking = 1;
-  if (ioctlsocket(ctx.m_hSocket, FIONBIO_, &nonBlocking) != 0) return false;
-  if (connect(ctx.m_hSocket, reinterpret_cast<const SOCKADDR*>(&addr), sizeof addr) == SOCKET_ERROR) {
+  if (ioctlsocket(ctx.m_hSocket, WS_FIONBIO, &nonBlocking) != 0) return false;
+  if (WsConnect(ctx.m_hSocket, reinterpret_cast<const SOCKADDR*>(&addr), sizeof addr) == SOCKET_ERROR) {
     if (WSAGetLastError() != WSAEWOULDBLOCK) return false;
     WSAFdSet writable;
     WSAFdSet failed;
@@ -67,17 +67,17 @@ bool ConnectBounded(KVRSDK& ctx, const SOCKADDR_IN& addr) {
     FdSet(ctx.m_hSocket, &failed);
     const DWORD limit = NoProgressLimitMs(ctx);
     const TIMEVAL wait{static_cast<long>(limit / 1000), static_cast<long>(limit % 1000) * 1000};
-    if (select(0, nullptr, &writable, &failed, &wait) <= 0) {
+    if (WsSelect(0, nullptr, &writable, &failed, &wait) <= 0) {
       SdkLog("OpenEthernetPort : connect time over.");
       return false;
     }
     int error = 0;
     int length = sizeof error;
-    if (getsockopt(ctx.m_hSocket, SOL_SOCKET_, SO_ERROR_, reinterpret_cast<char*>(&error), &length) != 0 || error != 0)
+    if (WsGetSockOpt(ctx.m_hSocket, WS_SOL_SOCKET, WS_SO_ERROR, reinterpret_cast<char*>(&error), &length) != 0 || error != 0)
       return false;
   }
   unsigned long blocking = 0;
-  return ioctlsocket(ctx.m_hSocket, FIONBIO_, &blocking) == 0;
+  return ioctlsocket(ctx.m_hSocket, WS_FIONBIO, &blocking) == 0;
 }
 
 }  // namespace
@@ -149,12 +149,12 @@ std::int32_t ModelCheck(KVRSDK& ctx) {
   DiscardInput(ctx);
   if (!Written(ctx, "\r\n", 2)) {
     SdkLog("ModelCheck : Failed to write model check cmd.");
-    return -300;
+    return KVR_E_WRITE;
   }
   Sleep(100);
   if (!Written(ctx, "^PI0", 4)) {
     SdkLog("ModelCheck : Failed to write model check cmd.");
-    return -300;
+    return KVR_E_WRITE;
   }
   Sleep(50);
   char reply[21] = {};
@@ -182,13 +182,13 @@ std::int32_t ModelCheck(KVRSDK& ctx) {
   }
   if (length == 0) {
     SdkLog("ModelCheck : read error!!");
-    return -301;
+    return KVR_E_NO_ANSWER;
   }
   ctx.m_nModel = g_GetModel(ctx, reply);
   SdkLog("ModelCheck : model = %s, %d", reply, ctx.m_nModel);
   if (ctx.m_nModel == 0) {
     SdkLog("ModelCheck : not supported model.");
-    return -301;
+    return KVR_E_NO_ANSWER;
   }
   return 0;
 }
@@ -202,11 +202,11 @@ std::int32_t OpenCheck(KVRSDK& ctx) {
   }
   if (done < sizeof kZeros) {
     SdkLog("OpenCheck : retWritten = %d", static_cast<int>(done));
-    return -300;
+    return KVR_E_WRITE;
   }
   if (ModelCheck(ctx) != 0) {
     SdkLog("OpenCheck : ModelCheck() fail.");
-    return -105;
+    return KVR_E_OPEN_FAILED;
   }
   SdkLog("OpenCheck : success.");
   return 0;
@@ -216,29 +216,29 @@ std::int32_t OpenEthernetPort(KVRSDK& ctx) {
   WSADATA data{};
   if (WSAStartup(0x0202, &data) != 0) {
     SdkLog("OpenEthernetPort : WSAStartup fail");
-    return -105;
+    return KVR_E_OPEN_FAILED;
   }
-  ctx.m_hSocket = socket(AF_INET_, SOCK_STREAM_, IPPROTO_TCP_);
+  ctx.m_hSocket = WsSocket(WS_AF_INET, WS_SOCK_STREAM, WS_IPPROTO_TCP);
   if (ctx.m_hSocket == INVALID_SOCKET) {
     SdkLog("OpenEthernetPort : socket fail");
     WSACleanup();
-    return -105;
+    return KVR_E_OPEN_FAILED;
   }
   if (!SetSocketOptions(ctx)) {
     SdkLog("OpenEthernetPort : socket option fail");
     ClosePort(ctx);
-    return -105;
+    return KVR_E_OPEN_FAILED;
   }
   char address[256] = {};
   UnicodeToAnsi(ctx, ctx.m_strPort, address, sizeof address);
   SOCKADDR_IN addr{};
-  addr.sin_family = AF_INET_;
-  addr.sin_port = htons(static_cast<std::uint16_t>(ctx.m_nEthPort & 0xFFFF));
-  addr.sin_addr.s_addr_ = inet_addr(address);
+  addr.sin_family = WS_AF_INET;
+  addr.sin_port = WsHtons(static_cast<std::uint16_t>(ctx.m_nEthPort & 0xFFFF));
+  addr.sin_addr.S_addr = WsInetAddr(address);
   if (!ConnectBounded(ctx, addr)) {
     SdkLog("OpenEthernetPort : connect fail");
     ClosePort(ctx);
-    return -105;
+    return KVR_E_OPEN_FAILED;
   }
   const std::int32_t result = OpenCheck(ctx);
   SdkLog("OpenEthernetPort : chk_OpenCheck result = %d", result);
@@ -255,7 +255,7 @@ std::int32_t OpenPort(KVRSDK& ctx) {
   if (ctx.m_hPort == INVALID_HANDLE_VALUE) {
     SdkLog("OpenPort : CreateFile Error. err = %d", static_cast<int>(GetLastError()));
     ctx.m_hPort = nullptr;
-    return -101;
+    return KVR_E_NOT_CONNECTED;
   }
   if (ctx.m_nPortType == kPortSerial) {
     Sleep(5);
@@ -264,7 +264,7 @@ std::int32_t OpenPort(KVRSDK& ctx) {
     if (!GetCommState(ctx.m_hPort, &dcb)) {
       SdkLog("OpenPort : GetCommState error.");
       ClosePort(ctx);
-      return -101;
+      return KVR_E_NOT_CONNECTED;
     }
     dcb.BaudRate = ctx.m_dwBaudrate;
     dcb.ByteSize = 8;
@@ -291,7 +291,7 @@ std::int32_t OpenPort(KVRSDK& ctx) {
     if (!SetCommTimeouts(ctx.m_hPort, &timeouts)) {
       SdkLog("OpenPort : SetCommTimeout");
       ClosePort(ctx);
-      return -101;
+      return KVR_E_NOT_CONNECTED;
     }
     if (ctx.m_dwTimeout > 1000) Sleep(1000);
     PurgeComm(ctx.m_hPort, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
@@ -307,9 +307,9 @@ std::int32_t OpenPort(KVRSDK& ctx) {
 
 std::int32_t cGetCodePage(KVRSDK& ctx) {
   DiscardInput(ctx);
-  if (!Written(ctx, "*MBR1,3", 7)) return -300;
+  if (!Written(ctx, "*MBR1,3", 7)) return KVR_E_WRITE;
   unsigned char id = 0;
-  if (Read(ctx, &id, 1, 0) < 1) return -301;
+  if (Read(ctx, &id, 1, 0) < 1) return KVR_E_NO_ANSWER;
   ctx.m_nCodePageId = id;
   return 0;
 }
@@ -340,12 +340,12 @@ extern "C" KVRSDK_API std::int32_t ConnectPrinter(const char16_t* port, std::int
   SdkLog("Start PrinterOpen()");
   if (DORODEZIVUZ != nullptr) {
     SdkLog("Error : DORODEZIVUZ not NULL");
-    return -102;
+    return KVR_E_ALREADY_CONNECTED;
   }
   DORODEZIVUZ = new (std::nothrow) KVRSDK;
   if (DORODEZIVUZ == nullptr) {
     SdkLog("Error : Failed to create KVRSDK");
-    return -102;
+    return KVR_E_ALREADY_CONNECTED;
   }
   std::int32_t result;
   try {
@@ -354,7 +354,7 @@ extern "C" KVRSDK_API std::int32_t ConnectPrinter(const char16_t* port, std::int
     // Out of memory part way (a huge port string): nothing of the attempt stays open.
     SdkLog("Error : Failed to create KVRSDK");
     ClosePort(*DORODEZIVUZ);
-    result = -102;
+    result = KVR_E_ALREADY_CONNECTED;
   }
   if (result != 0) {
     delete DORODEZIVUZ;

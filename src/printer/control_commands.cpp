@@ -13,7 +13,7 @@ std::int32_t SendControl(KVRSDK& ctx, const char* name, const char* bytes, std::
   if (pending != 0) return pending;
   if (SendDirect(ctx, bytes, count) != 0) {
     SdkLog("%s : Failed to write.", name);
-    return -300;
+    return KVR_E_WRITE;
   }
   SdkLog("%s : end", name);
   return 0;

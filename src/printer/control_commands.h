@@ -5,7 +5,7 @@
 
 struct KVRSDK;
 
-// Each returns 0, -300 (short write) or the pending status bits.
+// Each returns 0, KVR_E_WRITE (short write) or the pending status bits.
 std::int32_t cInitializePrinter(KVRSDK& ctx);
 std::int32_t cCalibrateMedia(KVRSDK& ctx);
 std::int32_t cResetPrinter(KVRSDK& ctx);

@@ -23,7 +23,7 @@ std::int32_t cPrintBlock(KVRSDK& ctx, std::int32_t x1, std::int32_t y1, std::int
   if (pending != 0) return pending;
   if (type < 0 || type > 4) {
     SdkLog("cPrintBlock : Wrong block option.");
-    return -107;
+    return KVR_E_BLOCK_TYPE;
   }
   char area[kAreaSize] = {};
   const char letter = kBlockLetters[type];

@@ -6,7 +6,7 @@
 struct KVRSDK;
 
 // Block types 0..4 ('O', 'E', 'D', 'S', 'B'); types 3 and 4 also carry the sixth value.
-// Returns BufferCheck's result, -107 for any other type, or the pending status bits.
+// Returns BufferCheck's result, KVR_E_BLOCK_TYPE for any other type, or the pending status bits.
 std::int32_t cPrintBlock(KVRSDK& ctx, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
                          std::int32_t type, std::int32_t value);
 // The third value is kept in 1..6 (else 2), the fourth in 1..4 (else 1).

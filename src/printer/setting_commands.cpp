@@ -18,7 +18,7 @@ constexpr std::size_t kSmallBlock = 24;
 std::int32_t SendSetting(KVRSDK& ctx, const char* name, const void* bytes, std::size_t count) {
   if (SendDirect(ctx, bytes, count) != 0) {
     SdkLog("%s : Write fail.", name);
-    return -300;
+    return KVR_E_WRITE;
   }
   return 0;
 }

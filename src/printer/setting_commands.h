@@ -6,7 +6,7 @@
 
 struct KVRSDK;
 
-// Each returns 0 (sent, or nothing to send), -300 (short write; cache unchanged) or the
+// Each returns 0 (sent, or nothing to send), KVR_E_WRITE (short write; cache unchanged) or the
 // pending status bits (cache unchanged).
 std::int32_t cSetSpeed(KVRSDK& ctx, std::int32_t speed);
 std::int32_t cSetDensity(KVRSDK& ctx, std::int32_t density);

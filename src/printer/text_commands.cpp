@@ -85,7 +85,7 @@ std::int32_t cPrintTest(KVRSDK& ctx, std::int32_t x, std::int32_t y, char font, 
   SecureZero(label, sizeof label);
   if (result != 0) {
     SdkLog("cPrintTest : Write fail.");
-    return -300;
+    return KVR_E_WRITE;
   }
   return 0;
 }

@@ -5,7 +5,7 @@
 
 struct KVRSDK;
 
-// Both return BufferCheck's result (0 or -300) or the pending status bits.
+// Both return BufferCheck's result (0 or KVR_E_WRITE) or the pending status bits.
 std::int32_t cPrintDeviceFont(KVRSDK& ctx, std::int32_t x, std::int32_t y, std::int32_t font, std::int32_t value4,
                               std::int32_t value5, std::int32_t value6, std::int32_t flag, const char16_t* text);
 std::int32_t cPrintVectorFont(KVRSDK& ctx, std::int32_t x, std::int32_t y, std::int32_t font, std::int32_t value4,
@@ -14,7 +14,7 @@ std::int32_t cPrintVectorFont(KVRSDK& ctx, std::int32_t x, std::int32_t y, std::
                               const char16_t* text);
 
 // Writes the 1024-byte test label at once; the collected buffer is not touched.
-// Returns 0, -300 or the pending status bits.
+// Returns 0, KVR_E_WRITE or the pending status bits.
 std::int32_t cPrintTest(KVRSDK& ctx, std::int32_t x, std::int32_t y, char font, std::int32_t value4,
                         std::int32_t value5, std::int32_t value6, std::int32_t value7, char letter8, char letter9,
                         const char16_t* text);

@@ -15,5 +15,5 @@ char* MakePrintData(KVRSDK& ctx, const char16_t* text, std::int32_t* count);
 void ReleasePrintData(char*& data, std::int32_t count);
 
 // Appends one buffered command: the fixed part, then the converted text between apostrophes and
-// a carriage return. Returns BufferCheck's result (0 or -300).
+// a carriage return. Returns BufferCheck's result (0 or KVR_E_WRITE).
 std::int32_t AppendWithText(KVRSDK& ctx, const char* fixed, std::size_t fixedLength, const char16_t* text);

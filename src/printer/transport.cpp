@@ -19,7 +19,7 @@ constexpr std::uint32_t kDiscardLimit = 64 * 1024;
 std::int32_t WriteSocket(KVRSDK& ctx, const void* data, std::uint32_t count) {
   // A single send; a partial send is not continued. Counts beyond int range cannot be sent at once.
   const int len = count > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(count);
-  const int sent = send(ctx.m_hSocket, static_cast<const char*>(data), len, 0);
+  const int sent = WsSend(ctx.m_hSocket, static_cast<const char*>(data), len, 0);
   if (sent == SOCKET_ERROR) {
     SdkLog("Write : send fail. error code = %d", WSAGetLastError());
     return 0;
@@ -69,9 +69,9 @@ void DiscardSocketInput(KVRSDK& ctx) {
   unsigned char scratch[kReadArea];
   for (std::uint32_t dropped = 0; dropped < kDiscardLimit;) {
     unsigned long waiting = 0;
-    if (ioctlsocket(ctx.m_hSocket, FIONREAD_, &waiting) != 0 || waiting == 0) return;
+    if (ioctlsocket(ctx.m_hSocket, WS_FIONREAD, &waiting) != 0 || waiting == 0) return;
     const int want = waiting < sizeof scratch ? static_cast<int>(waiting) : static_cast<int>(sizeof scratch);
-    const int n = recv(ctx.m_hSocket, reinterpret_cast<char*>(scratch), want, 0);
+    const int n = WsRecv(ctx.m_hSocket, reinterpret_cast<char*>(scratch), want, 0);
     if (n <= 0) return;
     dropped += static_cast<std::uint32_t>(n);
   }
@@ -114,7 +114,7 @@ std::int32_t Read(KVRSDK& ctx, void* buffer, std::uint32_t count, std::int32_t m
       Sleep(300);
       if (tries == 0) break;
       TIMEVAL zero{0, 0};
-      const int polled = select(0, &set, nullptr, nullptr, &zero);
+      const int polled = WsSelect(0, &set, nullptr, nullptr, &zero);
       if (polled == SOCKET_ERROR) {
         SdkLog("Read : select Fail. error code = %d", WSAGetLastError());
         return 0;
@@ -122,7 +122,7 @@ std::int32_t Read(KVRSDK& ctx, void* buffer, std::uint32_t count, std::int32_t m
       int received = 0;
       const int readable = WSAFDIsSet(ctx.m_hSocket, &set);
       if (polled > 0 && readable) {
-        received = recv(ctx.m_hSocket, reinterpret_cast<char*>(receive), static_cast<int>(count - total), 0);
+        received = WsRecv(ctx.m_hSocket, reinterpret_cast<char*>(receive), static_cast<int>(count - total), 0);
         SdkLog("Read : Ethernet Read receive = %d", received);
         if (received == SOCKET_ERROR) {
           SdkLog("Read : recv fail. error code = %d", WSAGetLastError());

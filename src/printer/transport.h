@@ -12,7 +12,7 @@ std::int32_t Write(KVRSDK& ctx, const void* data, std::uint32_t count);
 // Never returns more than count bytes; count above 1024 is cut to 1024.
 std::int32_t Read(KVRSDK& ctx, void* buffer, std::uint32_t count, std::int32_t mode);
 
-// A write that gets no byte out for this long gives up (-300 for the caller), and a TCP connect
+// A write that gets no byte out for this long gives up (KVR_E_WRITE for the caller), and a TCP connect
 // that has no answer for this long fails: max(5 s, the connection's time-out). A printer that
 // keeps draining, however slowly, gets all its data.
 std::uint32_t NoProgressLimitMs(const KVRSDK& ctx);

@@ -46,7 +46,7 @@ std::int64_t CSimpleFile::ReadAt(void* buffer, std::int64_t offset, std::int64_t
 
 bool CSimpleFile::ReadLine(char16_t* buffer) {
   if (m_fp == nullptr || buffer == nullptr) return false;
-  return plat::fgetws(buffer, 1024, m_fp) != nullptr;
+  return plat::CrtFgetws(buffer, 1024, m_fp) != nullptr;
 }
 
 std::int64_t CSimpleFile::Write(const void* data, std::int64_t count) {
@@ -56,7 +56,7 @@ std::int64_t CSimpleFile::Write(const void* data, std::int64_t count) {
 
 bool CSimpleFile::WriteString(const char16_t* text) {
   if (m_fp == nullptr || text == nullptr) return false;
-  return plat::fputws(text, m_fp) > 0;
+  return plat::CrtFputws(text, m_fp) > 0;
 }
 
 int CSimpleFile::Flush() { return std::fflush(m_fp); }

@@ -33,7 +33,7 @@ unsigned Code(C c) {
 }
 
 bool IsSpaceA(char c) { return plat::_isctype(static_cast<int>(Code(c)), kCtypeSpace) != 0; }
-bool IsSpaceW(WCHAR c) { return plat::iswctype(c, kCtypeSpace) != 0; }
+bool IsSpaceW(WCHAR c) { return plat::CrtIswctype(c, kCtypeSpace) != 0; }
 bool IsSpace(char c) { return IsSpaceA(c); }
 bool IsSpace(WCHAR c) { return IsSpaceW(c); }
 
@@ -107,8 +107,8 @@ bool NumberText(const CTextT<C>& text, bool letters) {
   return true;
 }
 
-errno_t BoundedCopy(char* dst, std::size_t size, const char* src) { return plat::strcpy_s(dst, size, src); }
-errno_t BoundedCopy(WCHAR* dst, std::size_t size, const WCHAR* src) { return plat::wcscpy_s(dst, size, src); }
+ErrNo BoundedCopy(char* dst, std::size_t size, const char* src) { return plat::CrtStrcpyS(dst, size, src); }
+ErrNo BoundedCopy(WCHAR* dst, std::size_t size, const WCHAR* src) { return plat::CrtWcscpyS(dst, size, src); }
 
 template <class C>
 C* TrimRightInto(const C* text, C (&buf)[kTrimBuffer]) {

@@ -613,7 +613,7 @@ class CTextT {
   int ToInt() const {
     if (m_nLength == 0) return -1;
     if constexpr (kNarrow) {
-      return plat::atol(m_pData);
+      return plat::CrtAtol(m_pData);
     } else {
       return plat::_wtol(m_pData);
     }
@@ -622,7 +622,7 @@ class CTextT {
   float ToFloat() const {
     if (m_nLength == 0) return -1.0f;
     if constexpr (kNarrow) {
-      return static_cast<float>(plat::atof(m_pData));
+      return static_cast<float>(plat::CrtAtof(m_pData));
     } else {
       return static_cast<float>(plat::_wtol(m_pData));
     }
@@ -630,7 +630,7 @@ class CTextT {
   double ToDouble() const {
     if (m_nLength == 0) return -1.0;
     if constexpr (kNarrow) {
-      return plat::atof(m_pData);
+      return plat::CrtAtof(m_pData);
     } else {
       return static_cast<double>(plat::_wtol(m_pData));
     }
@@ -692,9 +692,9 @@ class CTextT {
 
   static T* PlatformTokenize(T* text, const T* delims) {
     if constexpr (kNarrow) {
-      return plat::strtok(text, delims);
+      return plat::CrtStrtok(text, delims);
     } else {
-      return plat::wcstok(text, delims);
+      return plat::CrtWcstok(text, delims);
     }
   }
 

@@ -55,7 +55,7 @@ void CTokenizer::Init(const WCHAR* text, const WCHAR* delims) {
 char* CTokenizer::Next() {
   if (m_bWide) return nullptr;
   if (m_pszText == nullptr) return nullptr;
-  m_pszToken = plat::strtok_s(m_bFirst ? m_pszText : nullptr, m_pszDelims, &m_pszNext);
+  m_pszToken = plat::CrtStrtokS(m_bFirst ? m_pszText : nullptr, m_pszDelims, &m_pszNext);
   m_bFirst = false;
   return m_pszToken;
 }
@@ -63,7 +63,7 @@ char* CTokenizer::Next() {
 WCHAR* CTokenizer::NextW() {
   if (!m_bWide) return nullptr;
   if (m_pwszText == nullptr) return nullptr;
-  m_pwszToken = plat::wcstok_s(m_bFirst ? m_pwszText : nullptr, m_pwszDelims, &m_pwszNext);
+  m_pwszToken = plat::CrtWcstokS(m_bFirst ? m_pwszText : nullptr, m_pwszDelims, &m_pwszNext);
   m_bFirst = false;
   return m_pwszToken;
 }

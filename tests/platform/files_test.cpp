@@ -238,9 +238,9 @@ TEST_F(PlatformFiles, WideStreamIsUtf16LittleEndian) {
   const std::u16string path = W("w.txt");
   std::FILE* f = _wfopen(path.c_str(), u"wb");
   ASSERT_NE(f, nullptr);
-  EXPECT_EQ(plat::fputws(u"A\u20ac\r\n", f), 1);
-  EXPECT_EQ(plat::fputws(u"", f), 1);
-  EXPECT_EQ(plat::fputws(nullptr, f), -1);
+  EXPECT_EQ(plat::CrtFputws(u"A\u20ac\r\n", f), 1);
+  EXPECT_EQ(plat::CrtFputws(u"", f), 1);
+  EXPECT_EQ(plat::CrtFputws(nullptr, f), -1);
   std::fclose(f);
   EXPECT_EQ(Read("w.txt"), std::string("A\0\xac\x20\r\0\n\0", 8));
 
@@ -248,16 +248,16 @@ TEST_F(PlatformFiles, WideStreamIsUtf16LittleEndian) {
   f = _wfopen(W("r.txt").c_str(), u"rb");
   ASSERT_NE(f, nullptr);
   WCHAR buf[8];
-  ASSERT_NE(plat::fgetws(buf, 8, f), nullptr);
+  ASSERT_NE(plat::CrtFgetws(buf, 8, f), nullptr);
   EXPECT_EQ(std::u16string(buf), u"ab\n") << "line feed kept, line ends there";
-  ASSERT_NE(plat::fgetws(buf, 3, f), nullptr);
+  ASSERT_NE(plat::CrtFgetws(buf, 3, f), nullptr);
   EXPECT_EQ(std::u16string(buf), u"cd") << "count - 1 units";
-  ASSERT_NE(plat::fgetws(buf, 8, f), nullptr);
+  ASSERT_NE(plat::CrtFgetws(buf, 8, f), nullptr);
   EXPECT_EQ(std::u16string(buf), u"e\n");
-  ASSERT_NE(plat::fgetws(buf, 8, f), nullptr);
+  ASSERT_NE(plat::CrtFgetws(buf, 8, f), nullptr);
   EXPECT_EQ(std::u16string(buf), u"f") << "the lone last byte is not lost";
-  EXPECT_EQ(plat::fgetws(buf, 8, f), nullptr);
-  EXPECT_EQ(plat::fgetws(buf, 0, f), nullptr);
+  EXPECT_EQ(plat::CrtFgetws(buf, 8, f), nullptr);
+  EXPECT_EQ(plat::CrtFgetws(buf, 0, f), nullptr);
   std::fclose(f);
 }
 

@@ -340,18 +340,18 @@ TEST(StringUtilsTest, ConversionIntoCallerBuffers) {
 
 TEST(PlatformCStrTest, BoundedCopy) {
   char buf[4];
-  EXPECT_EQ(plat::strcpy_s(buf, 4, "abc"), 0);
+  EXPECT_EQ(plat::CrtStrcpyS(buf, 4, "abc"), 0);
   EXPECT_STREQ(buf, "abc");
   char guarded[6] = {'x', 'x', 'x', 'x', 'x', 'x'};
-  EXPECT_EQ(plat::strcpy_s(guarded, 4, "abcd"), plat::kERANGE);
+  EXPECT_EQ(plat::CrtStrcpyS(guarded, 4, "abcd"), plat::kERANGE);
   EXPECT_EQ(guarded[0], 0);
   EXPECT_EQ(guarded[4], 'x');
-  EXPECT_EQ(plat::strcpy_s(buf, 4, nullptr), plat::kEINVAL);
+  EXPECT_EQ(plat::CrtStrcpyS(buf, 4, nullptr), plat::kEINVAL);
   EXPECT_EQ(buf[0], 0);
-  EXPECT_EQ(plat::strcpy_s(nullptr, 4, "a"), plat::kEINVAL);
+  EXPECT_EQ(plat::CrtStrcpyS(nullptr, 4, "a"), plat::kEINVAL);
   WCHAR wbuf[3];
-  EXPECT_EQ(plat::wcscpy_s(wbuf, 3, u"ab"), 0);
-  EXPECT_EQ(plat::wcscpy_s(wbuf, 3, u"abc"), plat::kERANGE);
+  EXPECT_EQ(plat::CrtWcscpyS(wbuf, 3, u"ab"), 0);
+  EXPECT_EQ(plat::CrtWcscpyS(wbuf, 3, u"abc"), plat::kERANGE);
   EXPECT_EQ(wbuf[0], 0);
 }
 
@@ -370,8 +370,8 @@ TEST(PlatformCStrTest, ClassesAndParsing) {
     EXPECT_EQ(plat::_isctype(c.c, plat::kCtypeSpace) != 0, c.space) << c.c;
     EXPECT_EQ(plat::_isctype(c.c, plat::kCtypeAlpha) != 0, c.alpha) << c.c;
   }
-  EXPECT_EQ(plat::iswctype(u'\u0120', plat::kCtypeSpace), 0);
-  EXPECT_NE(plat::iswctype(u' ', plat::kCtypeSpace), 0);
+  EXPECT_EQ(plat::CrtIswctype(u'\u0120', plat::kCtypeSpace), 0);
+  EXPECT_NE(plat::CrtIswctype(u' ', plat::kCtypeSpace), 0);
 
   struct Parse {
     const char* text;
@@ -383,12 +383,12 @@ TEST(PlatformCStrTest, ClassesAndParsing) {
       {"1e999", 1, HUGE_VAL},  {"1e-999", 1, 0.0},
   };
   for (const Parse& p : parses) {
-    EXPECT_EQ(plat::atol(p.text), p.integer) << p.text;
+    EXPECT_EQ(plat::CrtAtol(p.text), p.integer) << p.text;
     EXPECT_EQ(plat::_wtol(W(p.text).c_str()), p.integer) << p.text;
-    EXPECT_DOUBLE_EQ(plat::atof(p.text), p.real) << p.text;
+    EXPECT_DOUBLE_EQ(plat::CrtAtof(p.text), p.real) << p.text;
   }
-  EXPECT_EQ(plat::atol(nullptr), 0);
-  EXPECT_EQ(plat::atof(nullptr), 0.0);
+  EXPECT_EQ(plat::CrtAtol(nullptr), 0);
+  EXPECT_EQ(plat::CrtAtof(nullptr), 0.0);
 }
 
 }  // namespace

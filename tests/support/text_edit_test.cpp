@@ -292,16 +292,16 @@ TYPED_TEST(TextEditTest, Split) {
 }
 
 // Split works with the shared tokenizer position of its width: a tokenization of the same width
-// under way through plat::strtok ends, one of the other width goes on.
+// under way through plat::CrtStrtok ends, one of the other width goes on.
 TEST(TextEditSplitTest, SharesThePositionOfItsWidthOnly) {
   char narrow[] = "x y z";
   char16_t wide[] = u"p q";
-  ASSERT_STREQ(plat::strtok(narrow, " "), "x");
-  ASSERT_EQ(std::u16string(plat::wcstok(wide, u" ")), u"p");
+  ASSERT_STREQ(plat::CrtStrtok(narrow, " "), "x");
+  ASSERT_EQ(std::u16string(plat::CrtWcstok(wide, u" ")), u"p");
   CTextListA list = CTextA("1,2").Split(',');
   EXPECT_EQ(list.GetCount(), 2);
-  EXPECT_EQ(plat::strtok(nullptr, " "), nullptr);
-  EXPECT_EQ(std::u16string(plat::wcstok(nullptr, u" ")), u"q");
+  EXPECT_EQ(plat::CrtStrtok(nullptr, " "), nullptr);
+  EXPECT_EQ(std::u16string(plat::CrtWcstok(nullptr, u" ")), u"q");
 }
 
 TEST(TextEditNumbersTest, NarrowAndWideRead) {

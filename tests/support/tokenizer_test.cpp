@@ -106,7 +106,7 @@ TEST(TokenizerTest, InterleavedTokenizationsKeepTheirPlace) {
   ASSERT_TRUE(b.NextToken(token));
   EXPECT_EQ(token.Compare("x"), 0);
   char other[] = "p q";
-  EXPECT_STREQ(plat::strtok(other, " "), "p");
+  EXPECT_STREQ(plat::CrtStrtok(other, " "), "p");
   EXPECT_EQ(CTextA("m;n").Split(';').GetCount(), 2);
   EXPECT_EQ(NarrowTokens(a), (Strings{"2", "3"}));
   EXPECT_EQ(NarrowTokens(b), (Strings{"y"}));

@@ -15,10 +15,6 @@ namespace {
 // argument value can make the fixed part be cut.
 constexpr std::size_t kFixedArea = 256;
 
-std::int32_t InRange(std::int32_t v, std::int32_t lo, std::int32_t hi, std::int32_t otherwise) {
-  return (v < lo || v > hi) ? otherwise : v;
-}
-
 std::int32_t Bit(std::int32_t v) { return v != 0 ? 1 : 0; }
 
 // Formats the fixed part and appends the whole command; logs the end line when there is one.

@@ -11,6 +11,11 @@ struct KVRSDK;
 // Returns 0 when the builder may go on, otherwise the pending status bits it must return.
 std::int32_t StatusPreCheck(KVRSDK& ctx, const char* logName);
 
+// An argument outside [lo, hi] is replaced by the builder's default, never refused.
+inline std::int32_t InRange(std::int32_t v, std::int32_t lo, std::int32_t hi, std::int32_t otherwise) {
+  return (v < lo || v > hi) ? otherwise : v;
+}
+
 // One Write of a direct command: 0 when all went out, KVR_E_WRITE otherwise.
 std::int32_t SendDirect(KVRSDK& ctx, const void* data, std::size_t count);
 

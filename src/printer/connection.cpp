@@ -7,12 +7,14 @@
 #include "kvrsdk.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
+#include "platform/cstr.h"
 #include "platform/device.h"
 #include "platform/utf.h"
 #include "platform/winsock.h"
 #include "printer/context.h"
 #include "printer/transport.h"
 #include "support/sdklog.h"
+#include "support/string_utils.h"
 
 using namespace plat;
 
@@ -20,22 +22,6 @@ namespace {
 
 constexpr std::uint32_t kStandardRates[] = {110,   300,   600,   1200,  2400,   4800,   9600,  14400,
                                             19200, 38400, 56000, 57600, 115200, 128000, 256000};
-
-// Decimal parse as _wtol does it: leading white space, a sign, digits; saturates at the int range.
-std::int32_t WToL(const CString& s) {
-  const WCHAR* p = s;
-  while (*p == u' ' || (*p >= u'\t' && *p <= u'\r')) ++p;
-  bool negative = false;
-  if (*p == u'+' || *p == u'-') negative = *p++ == u'-';
-  long long v = 0;
-  while (*p >= u'0' && *p <= u'9') {
-    v = v * 10 + (*p++ - u'0');
-    if (v > static_cast<long long>(INT_MAX) + 1) v = static_cast<long long>(INT_MAX) + 1;
-  }
-  if (negative) v = -v;
-  if (v > INT_MAX) v = INT_MAX;
-  return static_cast<std::int32_t>(v);
-}
 
 bool IsOneOf(const CString& prefix, const WCHAR* a, const WCHAR* b, const WCHAR* c) {
   return prefix == CString(a) || prefix == CString(b) || (c != nullptr && prefix == CString(c));
@@ -90,7 +76,7 @@ int PortCheckAndSave(KVRSDK& ctx, const CString& port) {
   const CString prefix = device.Left(3);
   if (IsOneOf(prefix, u"COM", u"BSP", u"BTC")) {
     ctx.m_nPortType = kPortSerial;
-    const std::int32_t parsed = WToL(rest);
+    const std::int32_t parsed = _wtol(rest);
     ctx.m_dwBaudrate = static_cast<std::uint32_t>(parsed);
     SdkLog("PortCheckAndSave : Baudrate = %d", parsed);
     bool standard = false;
@@ -98,7 +84,7 @@ int PortCheckAndSave(KVRSDK& ctx, const CString& port) {
     if (!standard) ctx.m_dwBaudrate = 14400;
   } else if (IsOneOf(prefix, u"NET", u"ETH", nullptr)) {
     ctx.m_nPortType = kPortTcp;
-    ctx.m_nEthPort = WToL(rest);
+    ctx.m_nEthPort = _wtol(rest);
     SdkLog("PortCheckAndSave : EthPort = %d", ctx.m_nEthPort);
     if (ctx.m_nEthPort == 0) ctx.m_nEthPort = 9100;
     ctx.m_strPort = device.Mid(3, device.GetLength() - 4);
@@ -110,15 +96,7 @@ int PortCheckAndSave(KVRSDK& ctx, const CString& port) {
 
 int UnicodeToAnsi(KVRSDK&, const WCHAR* text, char* buffer, int size) {
   if (buffer == nullptr || size <= 0) return -1;
-  std::memset(buffer, 0, static_cast<std::size_t>(size));
-  if (text == nullptr) return 0;
-  int length = 0;
-  while (text[length] != 0) ++length;
-  const int needed = WideCharToMultiByte(CP_ACP, 0, text, length, nullptr, 0, nullptr, nullptr);
-  if (needed == 0) return 0;
-  if (needed + 1 > size) return -1;
-  const int done = WideCharToMultiByte(CP_ACP, 0, text, length, buffer, size - 1, nullptr, nullptr);
-  return done == 0 ? -1 : done;
+  return UnicodeToMultiByteBuffer(text, buffer, size, CP_ACP);
 }
 
 void ClosePort(KVRSDK& ctx) {
@@ -246,10 +224,61 @@ std::int32_t OpenEthernetPort(KVRSDK& ctx) {
   return result;
 }
 
-std::int32_t OpenPort(KVRSDK& ctx) {
+namespace {
+
+// Names longer than "COMX:" are opened in the device namespace, without their colon: COM10:
+// becomes \\.\COM10.
+void UseDeviceNamespace(KVRSDK& ctx) {
   if (ctx.m_strPort.GetLength() > 5) {
     ctx.m_strPort = CString(u"\\\\.\\") + ctx.m_strPort.Left(ctx.m_strPort.GetLength() - 1);
   }
+}
+
+// Line settings and time-outs of a serial-like port; a settings write that fails is only
+// logged, the port keeps what it had.
+std::int32_t SetUpSerialLine(KVRSDK& ctx) {
+  Sleep(5);
+  DCB dcb{};
+  dcb.DCBlength = 28;
+  if (!GetCommState(ctx.m_hPort, &dcb)) {
+    SdkLog("OpenPort : GetCommState error.");
+    return KVR_E_NOT_CONNECTED;
+  }
+  dcb.BaudRate = ctx.m_dwBaudrate;
+  dcb.ByteSize = 8;
+  dcb.Parity = NOPARITY;
+  dcb.StopBits = ONESTOPBIT;
+  dcb.fParity = 0;
+  dcb.fOutxCtsFlow = 0;
+  dcb.fOutxDsrFlow = 0;
+  dcb.fDsrSensitivity = 0;
+  dcb.fOutX = 0;
+  dcb.fInX = 0;
+  dcb.fNull = 0;
+  dcb.fAbortOnError = 0;
+  dcb.fDtrControl = DTR_CONTROL_HANDSHAKE;
+  dcb.fRtsControl = RTS_CONTROL_HANDSHAKE;
+  if (!SetCommState(ctx.m_hPort, &dcb)) SdkLog("OpenPort : SetCommState");
+  COMMTIMEOUTS timeouts{};
+  timeouts.ReadIntervalTimeout = MAXDWORD;
+  timeouts.ReadTotalTimeoutMultiplier = 0;
+  timeouts.ReadTotalTimeoutConstant = 0;
+  // The baud rate is never 0 here: non-standard values were replaced by 14400.
+  timeouts.WriteTotalTimeoutMultiplier = 19200 / ctx.m_dwBaudrate;
+  timeouts.WriteTotalTimeoutConstant = 0;
+  if (!SetCommTimeouts(ctx.m_hPort, &timeouts)) {
+    SdkLog("OpenPort : SetCommTimeout");
+    return KVR_E_NOT_CONNECTED;
+  }
+  if (ctx.m_dwTimeout > 1000) Sleep(1000);
+  PurgeComm(ctx.m_hPort, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
+  return KVR_OK;
+}
+
+}  // namespace
+
+std::int32_t OpenPort(KVRSDK& ctx) {
+  UseDeviceNamespace(ctx);
   ctx.m_hPort = CreateFileW(ctx.m_strPort, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (ctx.m_hPort == INVALID_HANDLE_VALUE) {
@@ -258,43 +287,11 @@ std::int32_t OpenPort(KVRSDK& ctx) {
     return KVR_E_NOT_CONNECTED;
   }
   if (ctx.m_nPortType == kPortSerial) {
-    Sleep(5);
-    DCB dcb{};
-    dcb.DCBlength = 28;
-    if (!GetCommState(ctx.m_hPort, &dcb)) {
-      SdkLog("OpenPort : GetCommState error.");
+    const std::int32_t setUp = SetUpSerialLine(ctx);
+    if (setUp != KVR_OK) {
       ClosePort(ctx);
-      return KVR_E_NOT_CONNECTED;
+      return setUp;
     }
-    dcb.BaudRate = ctx.m_dwBaudrate;
-    dcb.ByteSize = 8;
-    dcb.Parity = NOPARITY;
-    dcb.StopBits = ONESTOPBIT;
-    dcb.fParity = 0;
-    dcb.fOutxCtsFlow = 0;
-    dcb.fOutxDsrFlow = 0;
-    dcb.fDsrSensitivity = 0;
-    dcb.fOutX = 0;
-    dcb.fInX = 0;
-    dcb.fNull = 0;
-    dcb.fAbortOnError = 0;
-    dcb.fDtrControl = DTR_CONTROL_HANDSHAKE;
-    dcb.fRtsControl = RTS_CONTROL_HANDSHAKE;
-    if (!SetCommState(ctx.m_hPort, &dcb)) SdkLog("OpenPort : SetCommState");
-    COMMTIMEOUTS timeouts{};
-    timeouts.ReadIntervalTimeout = MAXDWORD;
-    timeouts.ReadTotalTimeoutMultiplier = 0;
-    timeouts.ReadTotalTimeoutConstant = 0;
-    // The baud rate is never 0 here: non-standard values were replaced by 14400.
-    timeouts.WriteTotalTimeoutMultiplier = 19200 / ctx.m_dwBaudrate;
-    timeouts.WriteTotalTimeoutConstant = 0;
-    if (!SetCommTimeouts(ctx.m_hPort, &timeouts)) {
-      SdkLog("OpenPort : SetCommTimeout");
-      ClosePort(ctx);
-      return KVR_E_NOT_CONNECTED;
-    }
-    if (ctx.m_dwTimeout > 1000) Sleep(1000);
-    PurgeComm(ctx.m_hPort, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
   }
   SdkLog("OpenPort : %d", static_cast<int>(GetTickCount()));
   const std::int32_t result = OpenCheck(ctx);

@@ -15,10 +15,6 @@ namespace {
 
 constexpr std::size_t kTestLabelSize = 1024;
 
-std::int32_t InRange(std::int32_t v, std::int32_t lo, std::int32_t hi, std::int32_t otherwise) {
-  return (v < lo || v > hi) ? otherwise : v;
-}
-
 char VectorFontLetter(std::int32_t font) {
   static const char kLetters[] = {'K', 'B', 'G', 'J', 'a', 'b'};
   return (font >= 1 && font <= 6) ? kLetters[font - 1] : 'U';

@@ -97,77 +97,94 @@ std::int32_t Write(KVRSDK& ctx, const void* data, std::uint32_t count) {
   return WriteDevice(ctx, data, count);
 }
 
+namespace {
+
+// Polls every 300 ms; up to three empty polls in a row are free, then an empty poll or a closed
+// connection ends the read. Collects into area, returns the total.
+std::uint32_t ReadSocket(KVRSDK& ctx, unsigned char* area, std::uint32_t count, std::uint32_t tries) {
+  unsigned char receive[kReadArea] = {};
+  std::uint32_t total = 0;
+  int allowance = 3;
+  for (;;) {
+    WSAFdSet set;
+    FdZero(&set);
+    FdSet(ctx.m_hSocket, &set);
+    Sleep(300);
+    if (tries == 0) break;
+    TIMEVAL zero{0, 0};
+    const int polled = WsSelect(0, &set, nullptr, nullptr, &zero);
+    if (polled == SOCKET_ERROR) {
+      SdkLog("Read : select Fail. error code = %d", WSAGetLastError());
+      return 0;
+    }
+    int received = 0;
+    const int readable = WSAFDIsSet(ctx.m_hSocket, &set);
+    if (polled > 0 && readable) {
+      received = WsRecv(ctx.m_hSocket, reinterpret_cast<char*>(receive), static_cast<int>(count - total), 0);
+      SdkLog("Read : Ethernet Read receive = %d", received);
+      if (received == SOCKET_ERROR) {
+        SdkLog("Read : recv fail. error code = %d", WSAGetLastError());
+        return 0;
+      }
+    } else {
+      SdkLog("++++++++FD_ISSET : bwrote : %d , FD_ISSET :%d", polled, readable);
+      if (allowance > 0) {
+        --allowance;
+        continue;
+      }
+    }
+    SdkLog("### dwRd : %d, dwReadRet : %d", static_cast<int>(total), received);
+    if (received > 0) {
+      const std::uint32_t n =
+          static_cast<std::uint32_t>(received) > count - total ? count - total : static_cast<std::uint32_t>(received);
+      std::memcpy(area + total, receive, n);
+      total += n;
+    }
+    if (total < count) --tries;
+    if (total >= count || received == 0) {
+      SdkLog("Read break");
+      break;
+    }
+    SdkLog("Read Failed = %d Want = %d Result = %d", static_cast<int>(tries), static_cast<int>(count),
+           static_cast<int>(total));
+  }
+  return total;
+}
+
+// Reads every 100 ms, each try taking what has arrived, until count bytes are in or the tries
+// are used up. Collects into area, returns the total.
+std::uint32_t ReadDevice(KVRSDK& ctx, unsigned char* area, std::uint32_t count, std::uint32_t tries) {
+  unsigned char receive[kReadArea] = {};
+  std::uint32_t total = 0;
+  for (;;) {
+    Sleep(100);
+    SdkLog("Read : dwRetry = %d", static_cast<int>(tries));
+    if (tries == 0) break;
+    DWORD got = 0;
+    ReadFile(ctx.m_hPort, receive, count - total, &got, nullptr);
+    if (got > count - total) got = count - total;
+    SdkLog("Read : dwReadRet = %d", static_cast<int>(got));
+    std::memcpy(area + total, receive, got);
+    total += got;
+    if (total < count) --tries;
+    if (total >= count) {
+      SdkLog("read break");
+      break;
+    }
+  }
+  return total;
+}
+
+}  // namespace
+
 std::int32_t Read(KVRSDK& ctx, void* buffer, std::uint32_t count, std::int32_t mode) {
   if (buffer == nullptr || count == 0) return 0;
   if (count > kReadArea) count = kReadArea;
-  std::uint32_t tries = mode == 1 ? 1 : (ctx.m_dwTimeout <= 100 ? 10 : ctx.m_dwTimeout / 100);
-  unsigned char receive[kReadArea] = {};
-  unsigned char total_area[kReadArea] = {};
-  std::uint32_t total = 0;
-
-  if (ctx.m_nPortType == kPortTcp) {
-    int allowance = 3;
-    for (;;) {
-      WSAFdSet set;
-      FdZero(&set);
-      FdSet(ctx.m_hSocket, &set);
-      Sleep(300);
-      if (tries == 0) break;
-      TIMEVAL zero{0, 0};
-      const int polled = WsSelect(0, &set, nullptr, nullptr, &zero);
-      if (polled == SOCKET_ERROR) {
-        SdkLog("Read : select Fail. error code = %d", WSAGetLastError());
-        return 0;
-      }
-      int received = 0;
-      const int readable = WSAFDIsSet(ctx.m_hSocket, &set);
-      if (polled > 0 && readable) {
-        received = WsRecv(ctx.m_hSocket, reinterpret_cast<char*>(receive), static_cast<int>(count - total), 0);
-        SdkLog("Read : Ethernet Read receive = %d", received);
-        if (received == SOCKET_ERROR) {
-          SdkLog("Read : recv fail. error code = %d", WSAGetLastError());
-          return 0;
-        }
-      } else {
-        SdkLog("++++++++FD_ISSET : bwrote : %d , FD_ISSET :%d", polled, readable);
-        if (allowance > 0) {
-          --allowance;
-          continue;
-        }
-      }
-      SdkLog("### dwRd : %d, dwReadRet : %d", static_cast<int>(total), received);
-      if (received > 0) {
-        const std::uint32_t n = static_cast<std::uint32_t>(received) > count - total ? count - total
-                                                                                    : static_cast<std::uint32_t>(received);
-        std::memcpy(total_area + total, receive, n);
-        total += n;
-      }
-      if (total < count) --tries;
-      if (total >= count || received == 0) {
-        SdkLog("Read break");
-        break;
-      }
-      SdkLog("Read Failed = %d Want = %d Result = %d", static_cast<int>(tries), static_cast<int>(count),
-             static_cast<int>(total));
-    }
-  } else {
-    for (;;) {
-      Sleep(100);
-      SdkLog("Read : dwRetry = %d", static_cast<int>(tries));
-      if (tries == 0) break;
-      DWORD got = 0;
-      ReadFile(ctx.m_hPort, receive, count - total, &got, nullptr);
-      if (got > count - total) got = count - total;
-      SdkLog("Read : dwReadRet = %d", static_cast<int>(got));
-      std::memcpy(total_area + total, receive, got);
-      total += got;
-      if (total < count) --tries;
-      if (total >= count) {
-        SdkLog("read break");
-        break;
-      }
-    }
-  }
-  std::memcpy(buffer, total_area, total);
+  const std::uint32_t tries = mode == 1 ? 1 : (ctx.m_dwTimeout <= 100 ? 10 : ctx.m_dwTimeout / 100);
+  // Collected apart and copied out whole: a read that fails part way leaves the caller's buffer alone.
+  unsigned char area[kReadArea] = {};
+  const std::uint32_t total =
+      ctx.m_nPortType == kPortTcp ? ReadSocket(ctx, area, count, tries) : ReadDevice(ctx, area, count, tries);
+  std::memcpy(buffer, area, total);
   return static_cast<std::int32_t>(total);
 }

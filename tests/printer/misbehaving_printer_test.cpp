@@ -115,7 +115,7 @@ TEST_P(MisbehavingPrinter, SlowPrinterThatKeepsDrainingGetsEverything) {
   script.readChunk = tcp ? (1u << 20) : 8192;
   script.readGapMs = 50;
   fake.SetScript(script);
-  const std::string data(tcp ? (12u << 20) : 96 * 1024, 'S');
+  const std::string data(tcp ? (12u << 20) : 192 * 1024, 'S');
   const plat::DWORD start = plat::GetTickCount();
   EXPECT_EQ(PrintDirect(data.c_str()), 0);
   EXPECT_GT(plat::GetTickCount() - start, NoProgressLimitMs(*DORODEZIVUZ)) << "the write outlasted the limit";

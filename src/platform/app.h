@@ -1,5 +1,5 @@
-// The application-object start-up of the original framework: one object per library, whose
-// InitInstance runs while the library loads.
+// The application object, shaped as on Windows: one object per library, whose InitInstance
+// runs while the library loads.
 #pragma once
 
 #include "platform/wintypes.h"

@@ -17,7 +17,8 @@ struct SYSTEMTIME {
 };
 
 void Sleep(DWORD milliseconds);
-// Milliseconds from a monotonic clock; wraps like the original 32-bit tick count.
+// Milliseconds from a monotonic clock; a 32-bit count that wraps as on Windows, so callers
+// compare differences, never two readings.
 DWORD GetTickCount();
 void GetSystemTime(SYSTEMTIME* st);  // UTC
 void GetLocalTime(SYSTEMTIME* st);

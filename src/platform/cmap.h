@@ -10,7 +10,7 @@ class CMap {
  public:
   using Map = std::map<Key, Value>;
 
-  // Bucket count of the original hash table; an ordered map has no use for it.
+  // Bucket count of a Windows hash map; an ordered map has no use for it.
   void InitHashTable(unsigned) {}
   bool Lookup(const Key& key, Value& value) const {
     const auto it = m_map.find(key);

@@ -23,7 +23,7 @@ constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
 constexpr DWORD MAXDWORD = 0xFFFFFFFFu;
 
-// Opaque device handle; INVALID_HANDLE_VALUE marks a failed open, as on the original platform.
+// Opaque device handle; INVALID_HANDLE_VALUE marks a failed open, as on Windows.
 struct DeviceObject;
 using HANDLE = DeviceObject*;
 inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(~std::uintptr_t{0});

@@ -1,20 +1,50 @@
-// The shared library exports exactly the C interface: no more, no fewer names.
+// The shared library exports exactly what kvrsdk.h declares: no more, no fewer names.
+#include <cxxabi.h>
 #include <dlfcn.h>
 #include <elf.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace {
 
-const std::set<std::string> kExpected = {
-#include "export_names.inc"
-};
+// The interface as the header declares it: C names as they are, the C++-only declarations
+// after the extern "C" block as "Name(parameter types)".
+std::set<std::string> DeclaredInterface() {
+  std::ifstream in(std::string(KVRSDK_SOURCE_DIR) + "/include/kvrsdk.h");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t cEnd = text.find("} /* extern \"C\" */");
+  std::set<std::string> names;
+  const std::regex decl(R"(KVRSDK_API \w+ (\w+)\(([^)]*)\))");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), decl); it != std::sregex_iterator(); ++it) {
+    const std::string name = (*it)[1];
+    if (static_cast<std::size_t>(it->position()) < cEnd) {
+      names.insert(name);
+      continue;
+    }
+    // "bool on" -> "bool": the parameter types make the C++ signature.
+    const std::string types = std::regex_replace(std::string((*it)[2]), std::regex(R"(\s*\b\w+\s*(,|$))"), "$1");
+    names.insert(name + "(" + types + ")");
+  }
+  return names;
+}
+
+// C++ symbols by their signature, as the header writes them.
+std::string Readable(const std::string& symbol) {
+  int status = 0;
+  char* plain = abi::__cxa_demangle(symbol.c_str(), nullptr, nullptr, &status);
+  if (status != 0 || plain == nullptr) return symbol;
+  std::string out = plain;
+  std::free(plain);
+  return out;
+}
 
 // Defined symbols of the library's dynamic symbol table, read from the ELF file itself.
 std::set<std::string> DefinedDynamicSymbols(const std::string& path) {
@@ -41,7 +71,11 @@ std::set<std::string> DefinedDynamicSymbols(const std::string& path) {
 }
 
 TEST(ExportTable, LibraryExportsExactlyTheInterface) {
-  const std::set<std::string> actual = DefinedDynamicSymbols(KVRSDK_SHARED_LIBRARY);
+  const std::set<std::string> kExpected = DeclaredInterface();
+  ASSERT_EQ(kExpected.count("ConnectPrinter"), 1u) << "the header was read";
+  ASSERT_EQ(kExpected.count("SetRewinder(bool)"), 1u) << "C++ declarations with their signature";
+  std::set<std::string> actual;
+  for (const std::string& symbol : DefinedDynamicSymbols(KVRSDK_SHARED_LIBRARY)) actual.insert(Readable(symbol));
   std::vector<std::string> missing, extra;
   std::set_difference(kExpected.begin(), kExpected.end(), actual.begin(), actual.end(), std::back_inserter(missing));
   std::set_difference(actual.begin(), actual.end(), kExpected.begin(), kExpected.end(), std::back_inserter(extra));
@@ -52,7 +86,9 @@ TEST(ExportTable, LibraryExportsExactlyTheInterface) {
 TEST(ExportTable, EveryNameResolvesThroughDlopen) {
   void* lib = dlopen(KVRSDK_SHARED_LIBRARY, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(lib, nullptr) << dlerror();
-  for (const std::string& name : kExpected) EXPECT_NE(dlsym(lib, name.c_str()), nullptr) << name;
+  const std::set<std::string> symbols = DefinedDynamicSymbols(KVRSDK_SHARED_LIBRARY);
+  EXPECT_EQ(symbols.size(), DeclaredInterface().size());
+  for (const std::string& name : symbols) EXPECT_NE(dlsym(lib, name.c_str()), nullptr) << name;
   EXPECT_EQ(dlsym(lib, "DORODEZIVUZ"), nullptr) << "internals stay hidden";
   EXPECT_EQ(dlsym(lib, "cPrints"), nullptr);
   dlclose(lib);

@@ -4,6 +4,9 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
 #include <string>
 
 #include <unicode/ucnv.h>
@@ -12,6 +15,8 @@
 #include <unicode/unorm2.h>
 #include <unicode/uset.h>
 #include <unicode/utf16.h>
+
+#include "platform/seams.h"
 
 namespace plat {
 namespace {
@@ -24,7 +29,9 @@ struct CachedConverter {
   USet* encodable = nullptr;  // built on first use by the composition check
   bool utf8 = false;
   bool singleByte = false;  // every code point gives exactly one byte, the default one included
-  bool usedDefault = false;  // set by the substitution callback during one call
+  bool usedDefault = false;  // set by the noting callback during one call
+  bool noting = false;       // the noting callback is installed in place of ICU's own
+  char subst = 0;            // the default character last given to ICU, 0 before the first
 };
 
 void NoteSubstitution(const void* context, UConverterFromUnicodeArgs* args, const UChar* units, int32_t length,
@@ -57,8 +64,8 @@ class ConverterCache {
     slot.cnv = cnv;
     slot.utf8 = codePage == CP_UTF8;
     slot.singleByte = ucnv_getMaxCharSize(cnv) == 1;
-    UErrorCode err = U_ZERO_ERROR;
-    ucnv_setFromUCallBack(cnv, NoteSubstitution, &slot, nullptr, nullptr, &err);
+    slot.subst = 0;
+    slot.noting = false;
     return &slot;
   }
 
@@ -124,15 +131,42 @@ bool HasCombiningMark(const WCHAR* text, int length) {
   return false;
 }
 
+// A copy of the caller's text that is wiped before it is released, an exception included.
+class WipedUnits {
+ public:
+  explicit WipedUnits(std::size_t capacity) : m_capacity(capacity) {
+    const std::size_t bytes = (capacity == 0 ? 1 : capacity) * sizeof(UChar);
+    if (test::AllocationRefused(bytes)) throw std::bad_alloc();
+    m_units.reset(new UChar[capacity == 0 ? 1 : capacity]);
+  }
+  ~WipedUnits() { explicit_bzero(m_units.get(), (m_capacity == 0 ? 1 : m_capacity) * sizeof(UChar)); }
+  WipedUnits(const WipedUnits&) = delete;
+  WipedUnits& operator=(const WipedUnits&) = delete;
+
+  UChar* Data() { return m_units.get(); }
+
+ private:
+  std::unique_ptr<UChar[]> m_units;
+  std::size_t m_capacity;
+};
+
 // Composes each base character with the combining marks that follow it, as long as the code
-// page has the composed character; marks that do not compose stay separate.
-std::u16string ComposeForCodePage(CachedConverter& c, const WCHAR* text, int length) {
+// page has the composed character; marks that do not compose stay separate. Composition only
+// ever shortens the text, so out needs room for length units; returns the units written.
+int ComposeForCodePage(CachedConverter& c, const WCHAR* text, int length, UChar* out) {
   UErrorCode err = U_ZERO_ERROR;
   const UNormalizer2* nfc = unorm2_getNFCInstance(&err);
-  std::u16string out;
-  out.reserve(static_cast<std::size_t>(length));
+  int n = 0;
+  auto push = [&](UChar32 cp) {
+    if (U_IS_BMP(cp)) {
+      out[n++] = static_cast<UChar>(cp);
+    } else {
+      out[n++] = static_cast<UChar>(U16_LEAD(cp));
+      out[n++] = static_cast<UChar>(U16_TRAIL(cp));
+    }
+  };
   UChar32 base = -1;
-  std::size_t baseAt = 0;
+  int baseAt = 0;
   bool blocked = false;
   int i = 0;
   while (i < length) {
@@ -141,30 +175,21 @@ std::u16string ComposeForCodePage(CachedConverter& c, const WCHAR* text, int len
     if (U_SUCCESS(err) && base >= 0 && !blocked && u_getCombiningClass(cp) != 0) {
       const UChar32 composed = unorm2_composePair(nfc, base, cp);
       if (composed >= 0 && Encodable(c, composed)) {
-        out.resize(baseAt);
+        // The composed character is never longer than the base and the mark together.
+        n = baseAt;
         base = composed;
-        if (U_IS_BMP(composed)) {
-          out.push_back(static_cast<char16_t>(composed));
-        } else {
-          out.push_back(static_cast<char16_t>(U16_LEAD(composed)));
-          out.push_back(static_cast<char16_t>(U16_TRAIL(composed)));
-        }
+        push(composed);
         continue;
       }
       blocked = true;
     } else if (u_getCombiningClass(cp) == 0) {
       base = cp;
-      baseAt = out.size();
+      baseAt = n;
       blocked = false;
     }
-    if (U_IS_BMP(cp)) {
-      out.push_back(static_cast<char16_t>(cp));
-    } else {
-      out.push_back(static_cast<char16_t>(U16_LEAD(cp)));
-      out.push_back(static_cast<char16_t>(U16_TRAIL(cp)));
-    }
+    push(cp);
   }
-  return out;
+  return n;
 }
 
 bool LanguageIs(const std::string& lang, const char* name) { return lang == name; }
@@ -200,7 +225,33 @@ UINT AnsiCodePageForLocale(const char* localeName) {
   return 1252;
 }
 
-UINT GetACP() { return AnsiCodePageForLocale(std::setlocale(LC_CTYPE, nullptr)); }
+// The answer for the locale name asked last, so that a call costs one string comparison; when
+// LC_CTYPE names another locale, the name differs and is looked up again. The name is compared as
+// text, since the C library may reuse one block for the names of different locales.
+UINT GetACP() {
+  struct Answer {
+    char name[64];
+    UINT codePage;
+    bool known;
+  };
+  thread_local Answer last{};
+  const char* name = std::setlocale(LC_CTYPE, nullptr);
+  if (name == nullptr) return AnsiCodePageForLocale(nullptr);
+  if (last.known) {
+    std::size_t i = 0;
+    while (last.name[i] == name[i] && name[i] != '\0') ++i;
+    if (last.name[i] == name[i]) return last.codePage;
+  }
+  const UINT codePage = AnsiCodePageForLocale(name);
+  const std::size_t length = std::strlen(name);
+  // A name too long to keep is simply looked up on every call.
+  last.known = length < sizeof last.name;
+  if (last.known) {
+    std::memcpy(last.name, name, length + 1);
+    last.codePage = codePage;
+  }
+  return codePage;
+}
 
 int WideCharToMultiByte(UINT codePage, DWORD flags, const WCHAR* text, int length, char* out, int outSize,
                         const char* defaultChar, BOOL* usedDefault) {
@@ -214,12 +265,12 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, const WCHAR* text, int lengt
   CachedConverter* c = Converter(codePage);
   if (c == nullptr) return 0;
 
-  std::u16string composed;
+  std::optional<WipedUnits> composed;
   const UChar* src = text;
   if ((flags & WC_COMPOSITECHECK) && HasCombiningMark(text, length)) {
-    composed = ComposeForCodePage(*c, text, length);
-    src = composed.data();
-    length = static_cast<int>(composed.size());
+    composed.emplace(static_cast<std::size_t>(length));
+    length = ComposeForCodePage(*c, text, length, composed->Data());
+    src = composed->Data();
   }
 
   // Sizing a single-byte conversion needs no conversion: one byte per code point, and an
@@ -230,16 +281,43 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, const WCHAR* text, int lengt
     return count;
   }
 
+  // The converter keeps its default character and callback from call to call; each is set only
+  // when a call asks for another one, and substitutions are noted only when the caller asks.
   UErrorCode err = U_ZERO_ERROR;
-  if (!c->utf8) {
-    ucnv_setSubstChars(c->cnv, defaultChar ? defaultChar : "?", 1, &err);
+  const char subst = defaultChar ? *defaultChar : '?';
+  if (!c->utf8 && (c->subst != subst || subst == 0)) {
+    ucnv_setSubstChars(c->cnv, &subst, 1, &err);
     if (U_FAILURE(err)) return 0;
+    c->subst = subst;
+  }
+  const bool note = usedDefault != nullptr;
+  if (c->noting != note) {
+    if (note) {
+      ucnv_setFromUCallBack(c->cnv, NoteSubstitution, c, nullptr, nullptr, &err);
+    } else {
+      ucnv_setFromUCallBack(c->cnv, UCNV_FROM_U_CALLBACK_SUBSTITUTE, nullptr, nullptr, nullptr, &err);
+    }
+    if (U_FAILURE(err)) return 0;
+    c->noting = note;
   }
   c->usedDefault = false;
-  const int32_t n = ucnv_fromUChars(c->cnv, out, outSize, src, length, &err);
+  if (outSize == 0) {
+    const int32_t n = ucnv_fromUChars(c->cnv, nullptr, 0, src, length, &err);
+    if (usedDefault) *usedDefault = c->usedDefault ? TRUE : FALSE;
+    return (err == U_BUFFER_OVERFLOW_ERROR || U_SUCCESS(err)) ? n : 0;
+  }
+  // The conversion proper; a zero byte follows the output where there is room for one, as it
+  // always has. A complete conversion leaves the converter reset; only a failed one must be.
+  char* target = out;
+  const UChar* source = src;
+  ucnv_fromUnicode(c->cnv, &target, out + outSize, &source, src + length, nullptr, TRUE, &err);
   if (usedDefault) *usedDefault = c->usedDefault ? TRUE : FALSE;
-  if (outSize == 0) return (err == U_BUFFER_OVERFLOW_ERROR || U_SUCCESS(err)) ? n : 0;
-  if (U_FAILURE(err)) return 0;
+  if (U_FAILURE(err)) {
+    ucnv_resetFromUnicode(c->cnv);
+    return 0;
+  }
+  const int n = static_cast<int>(target - out);
+  if (n < outSize) out[n] = '\0';
   return n;
 }
 

@@ -8,6 +8,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
@@ -30,9 +31,20 @@ struct CachedConverter {
   bool utf8 = false;
   bool singleByte = false;  // every code point gives exactly one byte, the default one included
   bool usedDefault = false;  // set by the noting callback during one call
-  bool noting = false;       // the noting callback is installed in place of ICU's own
+  int callback = 0;          // installed from-Unicode callback: kSubstituting, kNoting or kSkipping
   char subst = 0;            // the default character last given to ICU, 0 before the first
+  // For the single-byte ANSI pages: ICU's byte for every BMP unit, kNoByte where ICU puts the
+  // default character and kDropped where it puts nothing (the default-ignorable characters),
+  // learned from the converter on first use; mapTried tells that learning was attempted.
+  std::unique_ptr<std::uint16_t[]> map;
+  bool mapTried = false;
 };
+
+constexpr std::uint16_t kNoByte = 0x100;
+constexpr std::uint16_t kDropped = 0x101;
+constexpr int kSubstituting = 0;  // ICU's own, as a converter opens
+constexpr int kNoting = 1;
+constexpr int kSkipping = 2;
 
 void NoteSubstitution(const void* context, UConverterFromUnicodeArgs* args, const UChar* units, int32_t length,
                       UChar32 cp, UConverterCallbackReason reason, UErrorCode* err) {
@@ -65,7 +77,8 @@ class ConverterCache {
     slot.utf8 = codePage == CP_UTF8;
     slot.singleByte = ucnv_getMaxCharSize(cnv) == 1;
     slot.subst = 0;
-    slot.noting = false;
+    slot.callback = kSubstituting;
+    slot.mapTried = false;
     return &slot;
   }
 
@@ -101,6 +114,7 @@ class ConverterCache {
     if (e.cnv != nullptr) ucnv_close(e.cnv);
     e.encodable = nullptr;
     e.cnv = nullptr;
+    e.map.reset();
   }
 
   CachedConverter entries_[kSize];
@@ -111,6 +125,82 @@ CachedConverter* Converter(UINT codePage) {
   thread_local ConverterCache cache;
   if (codePage == CP_ACP || codePage == CP_THREAD_ACP) codePage = GetACP();
   return cache.Get(codePage);
+}
+
+// The single-byte pages that GetACP can name. Their ICU converters are stateless and map one code
+// point to at most one byte, so a text converts unit by unit exactly as ICU converts it whole.
+bool LearnsMap(UINT codePage) { return codePage == 874 || (codePage >= 1250 && codePage <= 1258); }
+
+// Converts units with the callback given, recording for each output byte the unit it came from.
+bool ConvertRecording(UConverter* cnv, UConverterFromUCallback callback, const std::vector<UChar>& units,
+                      std::vector<char>& bytes, std::vector<int32_t>& from) {
+  UErrorCode err = U_ZERO_ERROR;
+  ucnv_setFromUCallBack(cnv, callback, nullptr, nullptr, nullptr, &err);
+  bytes.assign(units.size(), 0);
+  from.assign(units.size(), -1);
+  char* target = bytes.data();
+  const UChar* source = units.data();
+  ucnv_resetFromUnicode(cnv);
+  ucnv_fromUnicode(cnv, &target, bytes.data() + bytes.size(), &source, units.data() + units.size(), from.data(), TRUE,
+                   &err);
+  ucnv_resetFromUnicode(cnv);
+  bytes.resize(static_cast<std::size_t>(target - bytes.data()));
+  for (int32_t k : from)
+    if (k >= static_cast<int32_t>(units.size())) return false;
+  return U_SUCCESS(err);
+}
+
+// Every BMP code point but the surrogates in one ICU conversion that skips what has no byte; the
+// offsets tell which code point each byte came from. The code points left over go once more
+// through ICU's substitution, which puts the default character for each but the default-ignorable
+// ones, for which it puts nothing.
+const std::uint16_t* LearnedMap(CachedConverter& c) {
+  if (c.mapTried) return c.map.get();
+  c.mapTried = true;
+  std::vector<UChar> units;
+  units.reserve(0x10000 - 0x800);
+  for (std::uint32_t u = 0; u < 0x10000; ++u)
+    if (!U16_IS_SURROGATE(u)) units.push_back(static_cast<UChar>(u));
+  std::vector<char> bytes;
+  std::vector<int32_t> from;
+  c.callback = kSkipping;  // whatever is installed last, the next call through ICU installs its own
+  if (!ConvertRecording(c.cnv, UCNV_FROM_U_CALLBACK_SKIP, units, bytes, from)) return nullptr;
+  std::unique_ptr<std::uint16_t[]> map(new std::uint16_t[0x10000]);
+  for (std::uint32_t u = 0; u < 0x10000; ++u) map[u] = kDropped;
+  for (std::size_t k = 0; k < bytes.size(); ++k)
+    map[units[static_cast<std::size_t>(from[k])]] = static_cast<unsigned char>(bytes[k]);
+
+  std::vector<UChar> missing;
+  for (UChar u : units)
+    if (map[u] == kDropped) missing.push_back(u);
+  if (!missing.empty()) {
+    if (!ConvertRecording(c.cnv, UCNV_FROM_U_CALLBACK_SUBSTITUTE, missing, bytes, from)) return nullptr;
+    for (std::size_t k = 0; k < bytes.size(); ++k) map[missing[static_cast<std::size_t>(from[k])]] = kNoByte;
+  }
+  for (std::uint32_t u = 0xD800; u <= 0xDFFF; ++u) map[u] = kNoByte;
+  c.map = std::move(map);
+  return c.map.get();
+}
+
+// Converts through the learned map; false (nothing decided) at a surrogate, which ICU handles as
+// one code point with the pair, or when out might not hold the bytes.
+bool ConvertByMap(const std::uint16_t* map, const UChar* src, int length, char* out, int outSize, char subst,
+                  int* count) {
+  if (length > outSize) return false;
+  const unsigned int replacement = static_cast<unsigned char>(subst);
+  int n = 0;
+  for (int i = 0; i < length; ++i) {
+    const UChar u = src[i];
+    unsigned int b = map[u];
+    if (__builtin_expect(b > 0xFF, 0)) {
+      if (b == kDropped) continue;
+      if (U16_IS_SURROGATE(u)) return false;
+      b = replacement;
+    }
+    out[n++] = static_cast<char>(b);
+  }
+  *count = n;
+  return true;
 }
 
 bool Encodable(CachedConverter& c, UChar32 cp) {
@@ -281,24 +371,36 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, const WCHAR* text, int lengt
     return count;
   }
 
+  const char subst = defaultChar ? *defaultChar : '?';
+  const bool note = usedDefault != nullptr;
+  // A single-byte ANSI page converts through the map learned from its converter.
+  if (outSize > 0 && !note && c->singleByte && LearnsMap(c->codePage)) {
+    int n = 0;
+    if (const std::uint16_t* map = LearnedMap(*c)) {
+      if (ConvertByMap(map, src, length, out, outSize, subst, &n)) {
+        if (n < outSize) out[n] = '\0';
+        return n;
+      }
+    }
+  }
+
   // The converter keeps its default character and callback from call to call; each is set only
   // when a call asks for another one, and substitutions are noted only when the caller asks.
   UErrorCode err = U_ZERO_ERROR;
-  const char subst = defaultChar ? *defaultChar : '?';
   if (!c->utf8 && (c->subst != subst || subst == 0)) {
     ucnv_setSubstChars(c->cnv, &subst, 1, &err);
     if (U_FAILURE(err)) return 0;
     c->subst = subst;
   }
-  const bool note = usedDefault != nullptr;
-  if (c->noting != note) {
+  const int callback = note ? kNoting : kSubstituting;
+  if (c->callback != callback) {
     if (note) {
       ucnv_setFromUCallBack(c->cnv, NoteSubstitution, c, nullptr, nullptr, &err);
     } else {
       ucnv_setFromUCallBack(c->cnv, UCNV_FROM_U_CALLBACK_SUBSTITUTE, nullptr, nullptr, nullptr, &err);
     }
     if (U_FAILURE(err)) return 0;
-    c->noting = note;
+    c->callback = callback;
   }
   c->usedDefault = false;
   if (outSize == 0) {

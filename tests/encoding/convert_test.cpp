@@ -194,4 +194,24 @@ TEST(ConvertText, RefusedAllocationThrowsAndLeavesNothing) {
   }
 }
 
+// A length far past the text is cut to the text before any block is sized: the converter asks for
+// nothing near the length it was given.
+TEST(ConvertText, LengthFarPastTheTextSizesNoBlock) {
+  static std::size_t largest;
+  struct Watch {
+    static long Hook(plat::test::Op op, std::size_t bytes, void*) {
+      if (op == plat::test::Op::kAllocate && bytes > largest) largest = bytes;
+      return plat::test::kPass;
+    }
+  };
+  plat::test::SetFaultHook(&Watch::Hook, nullptr);
+  for (int code : {1252, 51, 864, 27}) {
+    largest = 0;
+    const std::string got = testing_support::Converted(u"ab", code, '?', 0x7FFFFFFF);
+    EXPECT_EQ(got, testing_support::Converted(u"ab", code)) << "code " << code;
+    EXPECT_LT(largest, 1000u) << "code " << code;
+  }
+  plat::test::SetFaultHook(nullptr, nullptr);
+}
+
 }  // namespace

@@ -52,7 +52,8 @@ constexpr UnitByte kAfterLoop[] = {
     {0x0621, 0x8F},
 };
 
-constexpr CodeSource kFarsiSource{kFarsiTable.data(), nullptr, 0, kAfterLoop, sizeof kAfterLoop / sizeof kAfterLoop[0]};
+constexpr CodeSource kFarsiSource{kFarsiTable.data(), nullptr, 0, kAfterLoop,
+                                  sizeof kAfterLoop / sizeof kAfterLoop[0]};
 
 // Glyph bytes by place: at word end (E) or not, and with no join from the right (P) or joined.
 struct Glyphs {

@@ -1,7 +1,5 @@
-// Text conversion for commands beside a bare ICU conversion of the same text, and building a
-// label of 200 text commands into a device that discards the bytes.
+// Building a label of 200 text commands into a device that discards the bytes.
 #include <benchmark/benchmark.h>
-#include <unicode/ucnv.h>
 
 #include <string>
 
@@ -9,7 +7,6 @@
 #include "printer/command_buffer.h"
 #include "printer/context.h"
 #include "printer/text_commands.h"
-#include "printer/text_data.h"
 
 namespace {
 
@@ -20,40 +17,6 @@ std::u16string SampleText(std::size_t n) {
   s.resize(n);
   return s;
 }
-
-void BM_MakePrintData(benchmark::State& state) {
-  const std::u16string text = SampleText(static_cast<std::size_t>(state.range(0)));
-  KVRSDK ctx;
-  for (auto _ : state) {
-    std::int32_t count = 0;
-    char* data = MakePrintData(ctx, text.c_str(), &count);
-    benchmark::DoNotOptimize(data);
-    ReleasePrintData(data, count);
-  }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-BENCHMARK(BM_MakePrintData)->Arg(64)->Arg(4000);
-
-// The floor: one ICU call into a buffer that is already there, converter opened once.
-void BM_IcuFromUChars(benchmark::State& state) {
-  const std::u16string text = SampleText(static_cast<std::size_t>(state.range(0)));
-  UErrorCode status = U_ZERO_ERROR;
-  UConverter* cnv = ucnv_open("windows-1252", &status);
-  if (U_FAILURE(status)) {
-    state.SkipWithError("windows-1252 not available");
-    return;
-  }
-  std::string out(text.size() * 2 + 1, '\0');
-  for (auto _ : state) {
-    status = U_ZERO_ERROR;
-    const int32_t n = ucnv_fromUChars(cnv, out.data(), static_cast<int32_t>(out.size()), text.data(),
-                                      static_cast<int32_t>(text.size()), &status);
-    benchmark::DoNotOptimize(n);
-  }
-  ucnv_close(cnv);
-  state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-BENCHMARK(BM_IcuFromUChars)->Arg(64)->Arg(4000);
 
 void BM_Label200TextCommands(benchmark::State& state) {
   KVRSDK ctx;

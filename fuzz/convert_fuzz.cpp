@@ -32,6 +32,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (n < 0 || out == nullptr || out[n] != 0) std::abort();
   // Most pages give one or two bytes a unit; shift sequences (UTF-7, ISO-2022) a few more.
   if (n > 8 * length + 8) std::abort();
+
+  // The table converters give one byte a unit (VISCII fewer, as it joins), and stop at the zero
+  // unit that ends the text even when the length given runs past it.
+  bool table = false;
+  for (std::size_t i = 0; i + 10 < sizeof kCodes / sizeof kCodes[0]; ++i) table = table || kCodes[i] == code;
+  if (table && code != 864 && code != 1256 && code != 27) {
+    if (code == 51 ? n > length : n != length) std::abort();
+    std::vector<char16_t> longer(text.begin(), text.end());
+    for (char16_t u : {u'x', u'y', u'\0'}) longer.push_back(u);
+    char* again = nullptr;
+    const int m = ConvertText(longer.data(), length + 3, &again, code, replace);
+    if (m != n || std::memcmp(again, out, static_cast<std::size_t>(n)) != 0) std::abort();
+    delete[] again;
+  }
   delete[] out;
 
   std::vector<char> bytes(data, data + size);

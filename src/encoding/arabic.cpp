@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/seams.h"
 #include "support/alloc.h"
 #include "support/text_list.h"
 #include "support/trace.h"
@@ -30,15 +31,10 @@ constexpr std::array<std::uint16_t, 256> MakeIbm864() {
 }
 constexpr std::array<std::uint16_t, 256> kIbm864 = MakeIbm864();
 
-struct CharByte {
-  std::uint16_t unit;
-  Byte byte;
-};
-
 // Arabic base letters at the byte of their isolated form (YEH WITH HAMZA ABOVE, which has no
 // isolated form in code page 864, at its initial form) and four Arabic signs. Stored before
 // the table, which holds none of these characters.
-constexpr CharByte kBaseLetters[] = {
+constexpr UnitByte kBaseLetters[] = {
     {0x0621, 0xC1}, {0x0622, 0xC2}, {0x0623, 0xC3}, {0x0624, 0xC4}, {0x0626, 0xC6}, {0x0627, 0xC7},
     {0x0628, 0xA9}, {0x0629, 0xC9}, {0x062A, 0xAA}, {0x062B, 0xAB}, {0x062C, 0xAD}, {0x062D, 0xAE},
     {0x062E, 0xAF}, {0x062F, 0xCF}, {0x0630, 0xD0}, {0x0631, 0xD1}, {0x0632, 0xD2}, {0x0633, 0xBC},
@@ -47,6 +43,10 @@ constexpr CharByte kBaseLetters[] = {
     {0x0646, 0xF2}, {0x0647, 0xF3}, {0x0648, 0xE8}, {0x0649, 0xE9}, {0x064A, 0xFD}, {0x066A, 0x25},
     {0x066B, 0x2C}, {0x066C, 0x27}, {0x066D, 0x2A},
 };
+
+// The table loop over code page 864 after the letters and signs; the one lookup all the
+// converters share.
+constexpr CodeSource kArabicSource{kIbm864.data(), kBaseLetters, sizeof kBaseLetters / sizeof kBaseLetters[0]};
 
 constexpr char16_t kAlefHamzaBelow = 0x0625;
 // ALEF WITH HAMZA BELOW in logical order: back to table 22 (written reversed), the byte of
@@ -176,7 +176,7 @@ bool IsBlank(const char* p, int n) {
 // A fixed-capacity byte scratch that is wiped before it is released.
 class Scratch {
  public:
-  explicit Scratch(std::size_t capacity) : m_p(new char[capacity == 0 ? 1 : capacity]), m_cap(capacity) {}
+  explicit Scratch(std::size_t capacity) : m_p(New(capacity)), m_cap(capacity) {}
   ~Scratch() {
     SecureZero(m_p, m_cap);
     delete[] m_p;
@@ -199,6 +199,11 @@ class Scratch {
   int Size() const { return static_cast<int>(m_n); }
 
  private:
+  static char* New(std::size_t capacity) {
+    if (plat::test::AllocationRefused(capacity == 0 ? 1 : capacity)) throw std::bad_alloc();
+    return new char[capacity == 0 ? 1 : capacity];
+  }
+
   char* m_p;
   std::size_t m_cap;
   std::size_t m_n = 0;
@@ -210,27 +215,11 @@ const Byte* Bytes(const CTextA& t) { return reinterpret_cast<const Byte*>(t.GetB
 
 CArabic::CArabic() { InitCodeTable(); }
 
-// The converted bytes may hold zeros (a zero replacement byte): the wipe covers the whole count.
-void CArabic::ReleaseConvertedBytes() {
-  if (m_pConverted == nullptr) return;
-  const int text = SafeStrLen(m_pConverted);
-  void* p = m_pConverted;
-  SecureDelete(&p, m_nConvertedLen > text ? m_nConvertedLen : text);
-  m_pConverted = nullptr;
-  m_nConvertedLen = 0;
-}
-
-void CArabic::InitCodeTable() {
-  m_mapCode.InitHashTable(512);
-  for (const CharByte& p : kBaseLetters) m_mapCode.SetAt(p.unit, p.byte);
-  for (int b = 0; b < 256; ++b) {
-    const std::uint16_t u = kIbm864[static_cast<std::size_t>(b)];
-    if (u != 0xFFFD) m_mapCode.SetAt(u, static_cast<Byte>(b));
-  }
-}
+void CArabic::InitCodeTable() { m_mapCode.Attach(StaticCodeLookup<kArabicSource>::kLookup); }
 
 int CArabic::ConvertUni2Codepage() {
   if (m_pszUnicode == nullptr) return 0;
+  m_nUnicodeLen = UnitsToConvert();
   // One block sized for every switch at once, instead of one regrowth per occurrence.
   std::size_t switches = 0;
   for (int i = 0; i < m_nUnicodeLen; ++i) {
@@ -239,8 +228,8 @@ int CArabic::ConvertUni2Codepage() {
   const std::size_t size = static_cast<std::size_t>(m_nUnicodeLen) + kSwitchExtra * switches;
   if (size >= static_cast<std::size_t>(INT32_MAX)) throw std::bad_alloc();
 
-  ReleaseConvertedBytes();
-  m_pConverted = NewStringA(static_cast<int>(size));
+  ReleaseConverted();
+  m_pConverted = NewConverted(static_cast<int>(size));
   m_nConvertedLen = 0;
   int arabic1256Count = 0;
   for (int i = 0; i < m_nUnicodeLen; ++i) {
@@ -260,6 +249,7 @@ int CArabic::ConvertUni2Codepage() {
       Trace(kFnConvertUni2Codepage, 179, u"mismatch char %04x\n", static_cast<unsigned int>(u));
     }
   }
+  m_pConverted[m_nConvertedLen] = '\0';
   return ConvertCodepage();
 }
 
@@ -273,7 +263,9 @@ int CArabic::ConvertCodepage() {
 
   // Reordering adds at most a few spaces a line; the buffer grows if it must.
   const std::size_t expected = static_cast<std::size_t>(length) + 2 * static_cast<std::size_t>(lines.GetCount());
-  m_Output.Reset(expected < static_cast<std::size_t>(INT32_MAX) ? static_cast<int>(expected) : length);
+  const int room = expected < static_cast<std::size_t>(INT32_MAX) ? static_cast<int>(expected) : length;
+  if (plat::test::AllocationRefused(static_cast<std::size_t>(room))) throw std::bad_alloc();
+  m_Output.Reset(room);
   for (int i = 0; i < lines.GetCount(); ++i) {
     CTextA line = lines.GetAt(i);
     if (!IsBlank(line.GetBuffer(), line.GetLength())) {

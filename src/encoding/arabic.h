@@ -31,7 +31,4 @@ class CArabic : public CCodepage {
   // The word belongs to a right-to-left run: bytes of 0x80 and above, ASCII punctuation and
   // digits, and the code-table switch.
   bool IsArabicWord(const CTextA& word);
-
- private:
-  void ReleaseConvertedBytes();
 };

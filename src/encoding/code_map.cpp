@@ -1,44 +1,25 @@
 #include "encoding/code_map.h"
 
-void CCodeMap::InitHashTable(unsigned int buckets) {
-  if (buckets == 0) buckets = 1;
-  m_buckets.assign(buckets, -1);
-  for (std::size_t i = 0; i < m_entries.size(); ++i) {
-    const std::size_t b = m_entries[i].key % m_buckets.size();
-    m_entries[i].next = m_buckets[b];
-    m_buckets[b] = static_cast<std::int32_t>(i);
-  }
-  if (m_entries.capacity() < 256) m_entries.reserve(256);
-}
+#include <vector>
 
-void CCodeMap::SetAt(std::uint16_t key, std::uint8_t value) {
-  if (m_buckets.empty()) InitHashTable(17);
-  const std::size_t b = key % m_buckets.size();
-  for (std::int32_t i = m_buckets[b]; i >= 0; i = m_entries[static_cast<std::size_t>(i)].next) {
-    Entry& e = m_entries[static_cast<std::size_t>(i)];
-    if (e.key == key) {
-      e.value = value;
-      return;
-    }
-  }
-  m_entries.push_back(Entry{key, value, m_buckets[b]});
-  m_buckets[b] = static_cast<std::int32_t>(m_entries.size() - 1);
-}
+namespace {
 
-bool CCodeMap::Lookup(std::uint16_t key, std::uint8_t& value) const {
-  if (m_buckets.empty()) return false;
-  for (std::int32_t i = m_buckets[key % m_buckets.size()]; i >= 0;
-       i = m_entries[static_cast<std::size_t>(i)].next) {
-    const Entry& e = m_entries[static_cast<std::size_t>(i)];
-    if (e.key == key) {
-      value = e.value;
-      return true;
-    }
-  }
-  return false;
-}
+// No unit has a byte: every read gives `none`, and no unit is its key.
+constexpr std::uint8_t kEmptyBytes[1] = {0};
+constexpr CodeLookup kEmpty{kEmptyBytes, 0, code_lookup::kNoUnit, 0, 0};
 
-void CCodeMap::RemoveAll() {
-  m_buckets.clear();
-  m_entries.clear();
+}  // namespace
+
+CCodeMap::CCodeMap() : m_lookup(&kEmpty) {}
+
+void CCodeMap::Load(const CodeSource& source) {
+  const std::uint32_t end = code_lookup::EndOf(source);
+  std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[end + 1]);
+  std::vector<std::uint16_t> map(end == 0 ? 1 : end);
+  code_lookup::Shape shape;
+  // A table of 256 bytes always leaves a byte to mark the units without one.
+  if (!code_lookup::Build(source, end, map.data(), bytes.get(), shape)) return;
+  m_owned = std::move(bytes);
+  m_ownedLookup = CodeLookup{m_owned.get(), end, shape.noneKey, shape.none, shape.keys};
+  m_lookup = &m_ownedLookup;
 }

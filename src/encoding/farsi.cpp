@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
+#include "platform/seams.h"
 #include "support/alloc.h"
 #include "support/text.h"
 #include "support/tokenizer.h"
@@ -16,13 +18,8 @@ using Byte = std::uint8_t;
 // Code page 437's shade, box-drawing and block characters at 0xB0-0xDF (generated): kTable437Box.
 #include "encoding/tables/farsi_437_box.inc"
 
-struct CharByte {
-  std::uint16_t unit;
-  Byte byte;
-};
-
 // The letters, each at one byte.
-constexpr CharByte kLetters[] = {
+constexpr UnitByte kLetters[] = {
     {0x0627, 0x90}, {0x0628, 0x93}, {0x067E, 0x95}, {0x062A, 0x97}, {0x062B, 0x99}, {0x062C, 0x9A},
     {0x0686, 0x9C}, {0x062D, 0x9E}, {0x062E, 0xA0}, {0x062F, 0xA2}, {0x0630, 0xA3}, {0x0631, 0xA4},
     {0x0632, 0xA5}, {0x0698, 0xA6}, {0x0633, 0xA7}, {0x0634, 0xA9}, {0x0635, 0xAB}, {0x0636, 0xAD},
@@ -42,16 +39,21 @@ constexpr std::array<std::uint16_t, 256> MakeFarsiTable() {
   t[0x8D] = 0x0622;  // ALEF WITH MADDA ABOVE
   for (int i = 0; i < 48; ++i) t[static_cast<std::size_t>(0xB0 + i)] = kTable437Box[i];
   t[0xF2] = 0xFEFB;  // LAM WITH ALEF, isolated
-  for (const CharByte& l : kLetters) t[l.byte] = l.unit;
+  for (const UnitByte& l : kLetters) t[l.byte] = l.unit;
   return t;
 }
 
+constexpr std::array<std::uint16_t, 256> kFarsiTable = MakeFarsiTable();
+
 // Stored after the table loop: both sets of digits give the same bytes.
-constexpr CharByte kAfterLoop[] = {
+constexpr UnitByte kAfterLoop[] = {
     {0x06F0, 0x80}, {0x06F1, 0x81}, {0x06F2, 0x82}, {0x06F3, 0x83}, {0x06F4, 0x84}, {0x06F5, 0x85},
     {0x06F6, 0x86}, {0x06F7, 0x87}, {0x06F8, 0x88}, {0x06F9, 0x89}, {0x0640, 0x8B}, {0x0626, 0x8E},
     {0x0621, 0x8F},
 };
+
+constexpr CodeSource kFarsiSource{kFarsiTable.data(), nullptr, 0, kAfterLoop,
+                                  sizeof kAfterLoop / sizeof kAfterLoop[0]};
 
 // Glyph bytes by place: at word end (E) or not, and with no join from the right (P) or joined.
 struct Glyphs {
@@ -142,7 +144,7 @@ bool IsSeparator(Byte c) {
 // A working block that is wiped before it is released.
 class Scratch {
  public:
-  explicit Scratch(std::size_t n) : m_p(new Byte[n == 0 ? 1 : n]()), m_n(n == 0 ? 1 : n) {}
+  explicit Scratch(std::size_t n) : m_p(New(n)), m_n(n == 0 ? 1 : n) {}
   ~Scratch() {
     SecureZero(m_p, m_n);
     delete[] m_p;
@@ -152,6 +154,11 @@ class Scratch {
   Byte* Data() { return m_p; }
 
  private:
+  static Byte* New(std::size_t n) {
+    if (plat::test::AllocationRefused(n == 0 ? 1 : n)) throw std::bad_alloc();
+    return new Byte[n == 0 ? 1 : n]();
+  }
+
   Byte* m_p;
   std::size_t m_n;
 };
@@ -160,13 +167,7 @@ class Scratch {
 
 CFarsi::CFarsi() { InitCodeTable(); }
 
-void CFarsi::InitCodeTable() {
-  static constexpr std::array<std::uint16_t, 256> kTable = MakeFarsiTable();
-  std::uint16_t table[256];
-  for (int b = 0; b < 256; ++b) table[b] = kTable[static_cast<std::size_t>(b)];
-  CCodepage::InitCodeTable(table);
-  for (const CharByte& p : kAfterLoop) m_mapCode.SetAt(p.unit, p.byte);
-}
+void CFarsi::InitCodeTable() { m_mapCode.Attach(StaticCodeLookup<kFarsiSource>::kLookup); }
 
 int CFarsi::ConvertCodepage() {
   if (m_pConverted == nullptr) return 0;
@@ -174,11 +175,15 @@ int CFarsi::ConvertCodepage() {
   const void* zero = std::memchr(m_pConverted, 0, static_cast<std::size_t>(m_nConvertedLen));
   const int length = zero ? static_cast<int>(static_cast<const char*>(zero) - m_pConverted) : m_nConvertedLen;
   // Every line keeps its length and gains a line feed; empty lines go.
-  m_Output.Reset(length < INT32_MAX ? length + 1 : length);
+  const int room = length < INT32_MAX ? length + 1 : length;
+  if (plat::test::AllocationRefused(static_cast<std::size_t>(room))) throw std::bad_alloc();
+  m_Output.Reset(room);
   CTokenizer lines(CTextA(m_pConverted, length), CTextA("\n"));
   for (const char* line = lines.Next(); line != nullptr; line = lines.Next()) {
     const int n = SafeStrLen(line);
-    char* block = NewStringA(n);
+    // Wiped and released however the line ends, an exception included.
+    Scratch scratch(static_cast<std::size_t>(n) + 1);
+    char* block = reinterpret_cast<char*>(scratch.Data());
     if (m_bShape) {
       ShapeFarsiLine(line, n, block);
     } else {
@@ -187,8 +192,6 @@ int CFarsi::ConvertCodepage() {
     if (m_bReverse) ReorderFarsiLine(block, n, block);
     m_Output.Append(block, n);
     m_Output.AppendByte('\n');
-    void* p = block;
-    SecureDelete(&p, n + 1);
   }
   return static_cast<int>(m_Output.GetCount());
 }

@@ -37,30 +37,75 @@ char* ConvertShaped(const char16_t* text, int codepage, std::int32_t* count) {
   return out;
 }
 
+// A block for converted bytes that is wiped and released unless it is handed out.
+class ConvertedBlock {
+ public:
+  explicit ConvertedBlock(std::size_t size) : m_size(size) {
+    if (test::AllocationRefused(size)) throw std::bad_alloc();
+    m_p = new char[size];
+  }
+  ~ConvertedBlock() {
+    if (m_p == nullptr) return;
+    SecureZero(m_p, m_size);
+    delete[] m_p;
+  }
+  ConvertedBlock(const ConvertedBlock&) = delete;
+  ConvertedBlock& operator=(const ConvertedBlock&) = delete;
+
+  char* Data() { return m_p; }
+  char* Release() {
+    char* p = m_p;
+    m_p = nullptr;
+    return p;
+  }
+
+ private:
+  char* m_p = nullptr;
+  std::size_t m_size;
+};
+
+// The length of the text, and in *units every unit of it or-ed together. Each unit is read only
+// after the one before it proved not to be the terminating zero.
+std::size_t ScanText(const char16_t* text, unsigned int* units) {
+  std::size_t length = 0;
+  unsigned int seen = 0;
+  for (;; length += 8) {
+    const char16_t* p = text + length;
+    std::size_t k = 0;
+    while (k < 8 && p[k] != 0) seen |= p[k++];
+    if (k < 8) {
+      *units = seen;
+      return length + k;
+    }
+  }
+}
+
 char* ConvertAnsi(const char16_t* text, UINT codePage, std::int32_t* count) {
+  // One pass finds the length and whether the text may hold a combining mark: every mark lies at
+  // U+0300 or above, so without such a unit the composition check has nothing to do and is not
+  // asked for. The conversion itself is then one ICU call.
+  unsigned int units = 0;
+  const std::size_t length = ScanText(text, &units);
+  if (length == 0) return EmptyData(count);
+  if (length > static_cast<std::size_t>(INT_MAX / 2 - 1)) throw std::bad_alloc();
+  const DWORD flags = units >= 0x0300 ? WC_COMPOSITECHECK : 0;
+  const int n = static_cast<int>(length);
   // Two bytes per UTF-16 unit hold the text in any single- or double-byte code page, so one
   // conversion normally does; the measuring pass is kept for code pages that need more.
-  const std::size_t length = std::char_traits<char16_t>::length(text);
-  std::size_t room = 2 * (length + 1);
+  int room = 2 * n;
   for (int pass = 0; pass < 2; ++pass) {
     if (pass == 1) {
-      const int needed = WideCharToMultiByte(codePage, WC_COMPOSITECHECK, text, -1, nullptr, 0, nullptr, nullptr);
-      if (needed <= 0 || 2 * static_cast<std::size_t>(needed) <= room) break;
-      room = 2 * static_cast<std::size_t>(needed);
+      const int needed = WideCharToMultiByte(codePage, flags, text, n, nullptr, 0, nullptr, nullptr);
+      if (needed <= room || needed == INT_MAX) break;
+      room = needed;
     }
-    if (room > INT_MAX) continue;
-    if (plat::test::AllocationRefused(room + 1)) throw std::bad_alloc();
-    char* out = new char[room + 1];
-    const int converted =
-        WideCharToMultiByte(codePage, WC_COMPOSITECHECK, text, -1, out, static_cast<int>(room), nullptr, nullptr);
+    ConvertedBlock out(static_cast<std::size_t>(room) + 1);
+    const int converted = WideCharToMultiByte(codePage, flags, text, n, out.Data(), room, nullptr, nullptr);
     if (converted > 0) {
-      // The converted count includes the terminating zero of the text.
-      *count = converted - 1;
-      out[*count] = '\0';
-      return out;
+      *count = converted;
+      out.Data()[converted] = '\0';
+      return out.Release();
     }
-    SecureZero(out, room + 1);
-    delete[] out;
   }
   return EmptyData(count);
 }

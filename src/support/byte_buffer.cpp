@@ -10,11 +10,14 @@ using namespace plat;
 
 namespace {
 
+// Blocks are char arrays, so that one can be handed to a caller who releases it with delete[].
 std::uint8_t* NewBlock(unsigned int n) {
-  auto* p = new std::uint8_t[n == 0 ? 1 : n];
+  char* p = new char[n == 0 ? 1 : n];
   std::memset(p, 0, n == 0 ? 1 : n);
-  return p;
+  return reinterpret_cast<std::uint8_t*>(p);
 }
+
+void FreeBlock(std::uint8_t* p) { delete[] reinterpret_cast<char*>(p); }
 
 // The size a buffer grows to; a count past the 32-bit range cannot be held.
 unsigned int GrownSize(unsigned int count, unsigned int n) {
@@ -49,19 +52,37 @@ void WipeAnsi(char** conv) {
 
 CByteBuffer::~CByteBuffer() {
   if (m_nCount) SecureZero(m_pBuffer, m_nCount);
-  delete[] m_pBuffer;
+  FreeBlock(m_pBuffer);
 }
 
 void CByteBuffer::Init(int n) {
   if (m_pBuffer != nullptr) {
     SecureZero(m_pBuffer, m_nBufferSize);
-    delete[] m_pBuffer;
+    FreeBlock(m_pBuffer);
     m_pBuffer = nullptr;
   }
   const unsigned int size = n > 0 ? static_cast<unsigned int>(n) : 0;
   m_pBuffer = NewBlock(size);
   m_nCount = 0;
   m_nBufferSize = size;
+}
+
+void CByteBuffer::Adopt(char* block, unsigned int size, unsigned int count) {
+  if (m_pBuffer != nullptr) {
+    SecureZero(m_pBuffer, m_nBufferSize);
+    FreeBlock(m_pBuffer);
+  }
+  m_pBuffer = reinterpret_cast<std::uint8_t*>(block);
+  m_nBufferSize = block != nullptr ? size : 0;
+  m_nCount = block != nullptr ? count : 0;
+}
+
+char* CByteBuffer::Release() {
+  char* block = reinterpret_cast<char*>(m_pBuffer);
+  m_pBuffer = nullptr;
+  m_nCount = 0;
+  m_nBufferSize = 0;
+  return block;
 }
 
 void CByteBuffer::Clear() {
@@ -72,7 +93,7 @@ void CByteBuffer::Clear() {
 void CByteBuffer::SecureFree(std::uint8_t** block, unsigned int n) {
   if (*block == nullptr) return;
   SecureZero(*block, n);
-  delete[] *block;
+  FreeBlock(*block);
   *block = nullptr;
 }
 
@@ -87,7 +108,7 @@ void CByteBuffer::Grow(unsigned int n) {
   std::uint8_t* fresh = NewBlock(size);
   if (m_nCount) std::memcpy(fresh, m_pBuffer, m_nCount);
   SecureZero(m_pBuffer, m_nCount);
-  delete[] m_pBuffer;
+  FreeBlock(m_pBuffer);
   m_pBuffer = fresh;
   m_nBufferSize = size;
 }
@@ -151,7 +172,7 @@ void CByteBuffer::AppendExact(const void* data, unsigned int n) {
   if (m_nCount) std::memcpy(fresh, m_pBuffer, m_nCount);
   if (n) std::memcpy(fresh + m_nCount, data, n);
   SecureZero(m_pBuffer, m_nBufferSize);
-  delete[] m_pBuffer;
+  FreeBlock(m_pBuffer);
   m_pBuffer = fresh;
   m_nCount = size;
   m_nBufferSize = size;
@@ -165,7 +186,7 @@ int CByteBuffer::Prepend(const char* data, unsigned int n) {
   if (m_nCount) std::memcpy(tmp + n, m_pBuffer, m_nCount);
   if (m_nBufferSize < size) {
     SecureZero(m_pBuffer, m_nBufferSize);
-    delete[] m_pBuffer;
+    FreeBlock(m_pBuffer);
     m_pBuffer = NewBlock(size);
     m_nBufferSize = size;
   }

@@ -9,8 +9,12 @@
 
 class CByteBuffer {
  public:
+  struct NoBlock {};
+
   CByteBuffer() { Init(64); }
   explicit CByteBuffer(int n) { Init(n); }
+  // Starts with no block at all; the first append or Init makes one.
+  explicit CByteBuffer(NoBlock) {}
   ~CByteBuffer();
   CByteBuffer(const CByteBuffer&) = delete;
   CByteBuffer& operator=(const CByteBuffer&) = delete;
@@ -18,6 +22,12 @@ class CByteBuffer {
   // Starts afresh with a zero-filled block of n bytes (a negative n gives an empty block).
   void Init(int n);
   void Reset(int n) { Init(n); }
+  // Takes over a block of size bytes made with new char[], the first count of them held; the old
+  // block is wiped and released.
+  void Adopt(char* block, unsigned int size, unsigned int count);
+  // Hands the block over (NULL when there is none), its held bytes included, and leaves the buffer
+  // without a block. The caller releases it with delete[].
+  char* Release();
   // Zeroes the held bytes and empties the buffer; the block stays.
   void Clear();
   static void SecureFree(std::uint8_t** block, unsigned int n);

@@ -7,6 +7,7 @@
 
 #include "support/conversion.h"
 #include "encoding/codepage.h"
+#include "platform/seams.h"
 #include "support/fake_printer.h"
 
 namespace {
@@ -164,6 +165,53 @@ TEST(CCodepage, SetBytesSkipsTheMap) {
   EXPECT_EQ(c.CopyResult(buf, 0), 2);
   EXPECT_EQ(std::string(buf), "AB");
   EXPECT_EQ(c.CopyResult(buf, 3), 0) << "asking for more than is held copies nothing";
+}
+
+// Every block sized by the text is asked of the allocation seam first: a refusal is an exception
+// out of ConvertText, and nothing is left allocated (the sanitizer build checks for leaks).
+TEST(ConvertText, RefusedAllocationThrowsAndLeavesNothing) {
+  struct Refuse {
+    static long Big(plat::test::Op op, std::size_t bytes, void*) {
+      return op == plat::test::Op::kAllocate && bytes >= 1000 ? plat::test::kFail : plat::test::kPass;
+    }
+  };
+  const std::u16string latin(2000, u'a');
+  const std::u16string arabic(2000, u'\u0628');
+  struct Case {
+    int code;
+    const std::u16string& text;
+  } cases[] = {{1252, latin}, {437, latin}, {51, latin}, {1, latin}, {864, arabic}, {27, arabic}};
+  plat::test::SetFaultHook(&Refuse::Big, nullptr);
+  for (const Case& c : cases) {
+    char* out = nullptr;
+    EXPECT_THROW(ConvertText(c.text.c_str(), static_cast<int>(c.text.size()), &out, c.code, '?'), std::bad_alloc)
+        << "code " << c.code;
+    EXPECT_EQ(out, nullptr) << "code " << c.code;
+  }
+  plat::test::SetFaultHook(nullptr, nullptr);
+  for (const Case& c : cases) {
+    EXPECT_FALSE(testing_support::Converted(c.text, c.code).empty()) << "code " << c.code << " converts again";
+  }
+}
+
+// A length far past the text is cut to the text before any block is sized: the converter asks for
+// nothing near the length it was given.
+TEST(ConvertText, LengthFarPastTheTextSizesNoBlock) {
+  static std::size_t largest;
+  struct Watch {
+    static long Hook(plat::test::Op op, std::size_t bytes, void*) {
+      if (op == plat::test::Op::kAllocate && bytes > largest) largest = bytes;
+      return plat::test::kPass;
+    }
+  };
+  plat::test::SetFaultHook(&Watch::Hook, nullptr);
+  for (int code : {1252, 51, 864, 27}) {
+    largest = 0;
+    const std::string got = testing_support::Converted(u"ab", code, '?', 0x7FFFFFFF);
+    EXPECT_EQ(got, testing_support::Converted(u"ab", code)) << "code " << code;
+    EXPECT_LT(largest, 1000u) << "code " << code;
+  }
+  plat::test::SetFaultHook(nullptr, nullptr);
 }
 
 }  // namespace

@@ -325,6 +325,65 @@ TEST(CodeTables, CommonRules) {
   }
 }
 
+// The conversion loop reads the same table as Lookup: every unit of the BMP, in one text through
+// the factory, gives the byte its map holds, or the replacement byte. Two replacement bytes tell a
+// unit without a byte from one whose byte happens to equal the replacement.
+TEST(CodeTables, EveryUnitConvertsAsItsMapSays) {
+  struct Case {
+    int code;
+    Keys (*keys)();
+  } cases[] = {
+      {1, &KeysOf<CKatakana>},         {23, &KeysOf<CThai23>},          {31, &KeysOf<CThai31>},
+      {34, &KeysOf<CThai34>},          {35, &KeysOf<CThai35>},          {39, &KeysOf<CThai39>},
+      {42, &KeysOf<CKhmer>},           {49, &KeysOf<CTcvn3Lower>},      {50, &KeysOf<CTcvn3Upper>},
+      {51, &KeysOf<CViscii>},          {437, &KeysOf<CCodepage437>},    {737, &KeysOf<CCodepage737>},
+      {775, &KeysOf<CCodepage775>},    {850, &KeysOf<CCodepage850>},    {852, &KeysOf<CCodepage852>},
+      {857, &KeysOf<CCodepage857>},    {858, &KeysOf<CCodepage858>},    {860, &KeysOf<CCodepage860>},
+      {862, &KeysOf<CCodepage862>},    {863, &KeysOf<CCodepage863>},    {865, &KeysOf<CCodepage865>},
+      {866, &KeysOf<CCodepage866>},    {928, &KeysOf<CCodepage928>},    {1250, &KeysOf<CCodepage1250>},
+      {1251, &KeysOf<CCodepage1251>},  {1252, &KeysOf<CCodepage1252>},  {1253, &KeysOf<CCodepage1253>},
+      {1254, &KeysOf<CCodepage1254>},  {1255, &KeysOf<CCodepage1255>},  {1257, &KeysOf<CCodepage1257>},
+      {1258, &KeysOf<CCodepage1258>},
+  };
+  // No tone mark follows a base letter in this text, so VISCII joins nothing.
+  std::u16string all;
+  for (unsigned u = 1; u <= 0xFFFF; ++u) all += static_cast<char16_t>(u);
+  for (const Case& c : cases) {
+    const Keys keys = c.keys();
+    const std::string a = Convert(all, c.code, '\x01');
+    const std::string b = Convert(all, c.code, '\x02');
+    ASSERT_EQ(a.size(), all.size()) << "code " << c.code;
+    ASSERT_EQ(b.size(), all.size()) << "code " << c.code;
+    int wrong = 0;
+    for (std::size_t i = 0; i < all.size() && wrong < 10; ++i) {
+      const auto key = keys.find(all[i]);
+      const bool mapped = a[i] == b[i];
+      if (key == keys.end() ? mapped : !mapped || static_cast<std::uint8_t>(a[i]) != key->second) {
+        ++wrong;
+        ADD_FAILURE() << "code " << c.code << " U+" << std::hex << static_cast<unsigned>(all[i]) << " gives "
+                      << static_cast<unsigned>(static_cast<std::uint8_t>(a[i]))
+                      << (mapped ? "" : " (the replacement)");
+      }
+    }
+  }
+}
+
+// A text that ends at a zero unit before the given length converts up to that zero, wherever the
+// zero falls among the units that one step of the loop takes together.
+TEST(CodeTables, ConversionStopsAtTheTextsZero) {
+  const std::u16string text = u"abcdefghij";
+  for (int code : {1252, 437, 51, 1}) {
+    for (std::size_t end = 0; end <= text.size(); ++end) {
+      std::u16string cut = text;
+      cut.resize(end);
+      cut += u'\0';
+      cut += u"xyz";
+      const std::string got = testing_support::Converted(cut, code, '?', static_cast<int>(cut.size()) + 5);
+      EXPECT_EQ(got, std::string("abcdefghij", end)) << "code " << code << ", zero at " << end;
+    }
+  }
+}
+
 // The factory's 855 converts through the platform; a CCodepage855 made directly uses its table.
 TEST(CodeTables, Direct855UsesItsTable) {
   CCodepage855 direct;

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "support/fake_printer.h"
 
@@ -32,6 +38,37 @@ TEST(GetACP, CLocaleIs1252) {
   // The test program never sets a locale, so LC_CTYPE is "C".
   ASSERT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C");
   EXPECT_EQ(GetACP(), 1252u);
+}
+
+// GetACP keeps its last answer: it must follow LC_CTYPE to another locale and back. The locales
+// are copies of the C library's C.utf8 under other names, which is all the name-based mapping reads.
+TEST(GetACP, FollowsLcCtypeToAnotherLocale) {
+  namespace fs = std::filesystem;
+  const fs::path source = "/usr/lib/locale/C.utf8";
+  if (!fs::is_directory(source)) GTEST_SKIP() << "no " << source;
+  const fs::path dir = fs::temp_directory_path() / ("kvrsdk-locales-" + std::to_string(::getpid()));
+  for (const char* name : {"ru_RU.UTF-8", "el_GR.UTF-8"}) {
+    fs::create_directories(dir / name);
+    fs::copy(source, dir / name, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  }
+  ::setenv("LOCPATH", dir.c_str(), 1);
+  struct Step {
+    const char* locale;
+    UINT expected;
+  } steps[] = {{"C", 1252}, {"ru_RU.UTF-8", 1251}, {"el_GR.UTF-8", 1253}, {"ru_RU.UTF-8", 1251}, {"C", 1252}};
+  for (const Step& step : steps) {
+    ASSERT_NE(std::setlocale(LC_CTYPE, step.locale), nullptr) << step.locale;
+    EXPECT_EQ(GetACP(), step.expected) << step.locale;
+    EXPECT_EQ(GetACP(), step.expected) << step.locale << ", asked again";
+  }
+  // The ANSI conversion follows as well.
+  ASSERT_NE(std::setlocale(LC_CTYPE, "ru_RU.UTF-8"), nullptr);
+  char out[4] = {};
+  EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, u"\u0416", 1, out, 4, nullptr, nullptr), 1);
+  EXPECT_EQ(out[0], '\xc6') << "ZHE in 1251";
+  std::setlocale(LC_CTYPE, "C");
+  ::unsetenv("LOCPATH");
+  fs::remove_all(dir);
 }
 
 std::string ToBytes(UINT cp, DWORD flags, const std::u16string& text, const char* def = nullptr,
@@ -100,6 +137,46 @@ TEST(WideCharToMultiByte, SizesAndFailures) {
   EXPECT_EQ(WideCharToMultiByte(1252, 0, u"abc", 3, nullptr, 8, nullptr, nullptr), 0);
   for (UINT cp : {27u, 12345u, 1200u, 99999u}) {
     EXPECT_EQ(WideCharToMultiByte(cp, 0, u"abc", 3, out, 8, nullptr, nullptr), 0) << cp;
+  }
+}
+
+// The single-byte ANSI pages convert through a map learned from ICU. Asking whether the default
+// character was used takes ICU's own path, so the two must give the same bytes for every text:
+// every BMP character in a row, and mixes of letters, combining marks, unmapped characters and
+// paired and unpaired surrogates, with either default character and with composition.
+TEST(WideCharToMultiByte, SingleBytePagesGiveIcusOwnBytes) {
+  std::u16string all;
+  for (char32_t u = 1; u < 0x10000; ++u)
+    if (u < 0xD800 || u > 0xDFFF) all += static_cast<char16_t>(u);
+  const std::u16string pool =
+      u"Aa0 \u00e9\u00c5\u00ff\u20ac\u2122\u0152\u0301\u0300\u0308\u0323\u05b0\u05d0\u0e01\u0e48\u0627"
+      u"\u0416\u03b1\u1ea1\u0103\u01b0\u4e00\uff01\ufffd\U0001F600";
+  std::mt19937 random(7);
+  std::vector<std::u16string> texts{all};
+  for (int t = 0; t < 300; ++t) {
+    std::u16string text;
+    for (int i = 0; i < 40; ++i) text += pool[random() % pool.size()];
+    if (t % 3 == 0) text += static_cast<char16_t>(0xD800 + random() % 0x800);  // unpaired
+    texts.push_back(text);
+  }
+  for (UINT cp : {874u, 1250u, 1251u, 1252u, 1253u, 1254u, 1255u, 1256u, 1257u, 1258u}) {
+    for (DWORD flags : {DWORD{0}, WC_COMPOSITECHECK}) {
+      for (const char* def : {static_cast<const char*>(nullptr), "*"}) {
+        for (std::size_t t = 0; t < texts.size(); ++t) {
+          const std::u16string& text = texts[t];
+          const int len = static_cast<int>(text.size());
+          std::string viaMap(text.size() + 1, '\x7f');
+          std::string viaIcu(text.size() + 1, '\x7f');
+          BOOL used = FALSE;
+          const int m = WideCharToMultiByte(cp, flags, text.data(), len, &viaMap[0], len + 1, def, nullptr);
+          const int n = WideCharToMultiByte(cp, flags, text.data(), len, &viaIcu[0], len + 1, def, &used);
+          ASSERT_EQ(m, n) << "code page " << cp << " flags " << flags << " text " << t;
+          ASSERT_EQ(viaMap, viaIcu) << "code page " << cp << " flags " << flags << " text " << t << "\n"
+                                    << Hex(viaMap) << "\n"
+                                    << Hex(viaIcu);
+        }
+      }
+    }
   }
 }
 

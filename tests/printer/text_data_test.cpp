@@ -10,6 +10,7 @@
 #include "support/conversion.h"
 #include "encoding/convert.h"
 #include "platform/codepage.h"
+#include "platform/seams.h"
 #include "printer/context.h"
 #include "support/fake_printer.h"
 
@@ -83,6 +84,42 @@ TEST(TextData, ArabicAndFarsiIdsGoThroughTheConverters) {
     EXPECT_EQ(Make(c.id, u""), "") << "empty text, id " << c.id;
     EXPECT_EQ(Make(c.id, nullptr), "") << "NULL text, id " << c.id;
   }
+}
+
+// The blocks sized by the text, the converted bytes and the composed copy of a text with marks,
+// are asked of the allocation seam first: a refusal is an exception out of MakePrintData, with
+// nothing left allocated (the sanitizer build checks for leaks).
+TEST(TextData, RefusedAllocationThrows) {
+  static std::size_t refused;
+  struct Refuse {
+    static long Hook(plat::test::Op op, std::size_t bytes, void*) {
+      return op == plat::test::Op::kAllocate && bytes == refused ? plat::test::kFail : plat::test::kPass;
+    }
+  };
+  std::u16string marked;
+  for (int i = 0; i < 1000; ++i) marked += u"e\u0301";
+  const std::u16string arabic(2000, u'\u0628');
+  struct Case {
+    std::int32_t id;
+    const std::u16string& text;
+    std::size_t bytes;
+    const char* note;
+  } cases[] = {
+      {0, marked, 2 * marked.size() + 1, "the converted bytes"},
+      {0, marked, 2 * marked.size(), "the composed copy of the text"},
+      {19, arabic, arabic.size() + 1, "the Arabic converter's bytes"},
+      {24, arabic, arabic.size() + 1, "the Farsi converter's bytes"},
+  };
+  plat::test::SetFaultHook(&Refuse::Hook, nullptr);
+  for (const Case& c : cases) {
+    refused = c.bytes;
+    KVRSDK ctx;
+    ctx.m_nCodePageId = c.id;
+    std::int32_t count = -1;
+    EXPECT_THROW(MakePrintData(ctx, c.text.c_str(), &count), std::bad_alloc) << c.note;
+  }
+  plat::test::SetFaultHook(nullptr, nullptr);
+  EXPECT_EQ(Make(0, marked.c_str()), std::string(1000, '\xE9')) << "and converts again";
 }
 
 }  // namespace

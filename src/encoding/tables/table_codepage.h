@@ -1,5 +1,6 @@
 // The shape shared by the converters that bring one fixed 256-entry table and nothing else: the
-// constructor loads the table into m_mapCode, conversion is CCodepage's generic lookup.
+// constructor attaches the table's shared lookup to m_mapCode, conversion is CCodepage's generic
+// lookup.
 #pragma once
 
 #include "encoding/codepage.h"
@@ -20,4 +21,4 @@
   Name::Name() { InitCodeTable(); }                            \
   Name::~Name() = default;                                     \
   int Name::ConvertUni2Codepage() { return ConvertByTable(); } \
-  void Name::InitCodeTable() { CCodepage::InitCodeTable(table); }
+  void Name::InitCodeTable() { m_mapCode.Attach(StaticCodeLookup<kTableSource<table>>::kLookup); }

@@ -176,36 +176,24 @@ bool IsBlank(const char* p, int n) {
 // A fixed-capacity byte scratch that is wiped before it is released.
 class Scratch {
  public:
-  explicit Scratch(std::size_t capacity) : m_p(New(capacity)), m_cap(capacity) {}
-  ~Scratch() {
-    SecureZero(m_p, m_cap);
-    delete[] m_p;
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
+  explicit Scratch(std::size_t capacity) : m_block(capacity) {}
 
-  void Push(char c) { m_p[m_n++] = c; }
+  void Push(char c) { m_block.Data()[m_n++] = c; }
   void Push(const char* p, int n) {
-    std::memcpy(m_p + m_n, p, static_cast<std::size_t>(n));
+    std::memcpy(m_block.Data() + m_n, p, static_cast<std::size_t>(n));
     m_n += static_cast<std::size_t>(n);
   }
   void PushReversed(const char* p, int n) {
-    for (int i = n - 1; i >= 0; --i) m_p[m_n++] = p[i];
+    for (int i = n - 1; i >= 0; --i) m_block.Data()[m_n++] = p[i];
   }
-  void PushReversed(const Scratch& other) { PushReversed(other.m_p, static_cast<int>(other.m_n)); }
+  void PushReversed(const Scratch& other) { PushReversed(other.Data(), other.Size()); }
   bool Empty() const { return m_n == 0; }
   void Clear() { m_n = 0; }
-  const char* Data() const { return m_p; }
+  const char* Data() const { return m_block.Data(); }
   int Size() const { return static_cast<int>(m_n); }
 
  private:
-  static char* New(std::size_t capacity) {
-    if (plat::test::AllocationRefused(capacity == 0 ? 1 : capacity)) throw std::bad_alloc();
-    return new char[capacity == 0 ? 1 : capacity];
-  }
-
-  char* m_p;
-  std::size_t m_cap;
+  CWipedBlock<char> m_block;
   std::size_t m_n = 0;
 };
 

@@ -141,28 +141,6 @@ bool IsSeparator(Byte c) {
   return c == ',' || c == '-' || c == '.' || c == ':' || c == '/' || c == '(' || c == ')' || c == '@';
 }
 
-// A working block that is wiped before it is released.
-class Scratch {
- public:
-  explicit Scratch(std::size_t n) : m_p(New(n)), m_n(n == 0 ? 1 : n) {}
-  ~Scratch() {
-    SecureZero(m_p, m_n);
-    delete[] m_p;
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-  Byte* Data() { return m_p; }
-
- private:
-  static Byte* New(std::size_t n) {
-    if (plat::test::AllocationRefused(n == 0 ? 1 : n)) throw std::bad_alloc();
-    return new Byte[n == 0 ? 1 : n]();
-  }
-
-  Byte* m_p;
-  std::size_t m_n;
-};
-
 }  // namespace
 
 CFarsi::CFarsi() { InitCodeTable(); }
@@ -182,8 +160,8 @@ int CFarsi::ConvertCodepage() {
   for (const char* line = lines.Next(); line != nullptr; line = lines.Next()) {
     const int n = SafeStrLen(line);
     // Wiped and released however the line ends, an exception included.
-    Scratch scratch(static_cast<std::size_t>(n) + 1);
-    char* block = reinterpret_cast<char*>(scratch.Data());
+    CWipedBlock<char> scratch(static_cast<std::size_t>(n) + 1, CWipedBlock<char>::kZeroed);
+    char* block = scratch.Data();
     if (m_bShape) {
       ShapeFarsiLine(line, n, block);
     } else {
@@ -215,7 +193,7 @@ void CFarsi::ReorderFarsiLine(char* line, int n, char* dst) {
   if (n <= 0) return;
   Byte* l = reinterpret_cast<Byte*>(line);
   const std::size_t size = static_cast<std::size_t>(n);
-  Scratch work(2 * size);
+  CWipedBlock<Byte> work(2 * size, CWipedBlock<Byte>::kZeroed);
   Byte* marked = work.Data();  // 1 at left-to-right positions
   Byte* t = work.Data() + size;
 

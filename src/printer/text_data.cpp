@@ -37,33 +37,6 @@ char* ConvertShaped(const char16_t* text, int codepage, std::int32_t* count) {
   return out;
 }
 
-// A block for converted bytes that is wiped and released unless it is handed out.
-class ConvertedBlock {
- public:
-  explicit ConvertedBlock(std::size_t size) : m_size(size) {
-    if (test::AllocationRefused(size)) throw std::bad_alloc();
-    m_p = new char[size];
-  }
-  ~ConvertedBlock() {
-    if (m_p == nullptr) return;
-    SecureZero(m_p, m_size);
-    delete[] m_p;
-  }
-  ConvertedBlock(const ConvertedBlock&) = delete;
-  ConvertedBlock& operator=(const ConvertedBlock&) = delete;
-
-  char* Data() { return m_p; }
-  char* Release() {
-    char* p = m_p;
-    m_p = nullptr;
-    return p;
-  }
-
- private:
-  char* m_p = nullptr;
-  std::size_t m_size;
-};
-
 // The length of the text, and in *units every unit of it or-ed together. Each unit is read only
 // after the one before it proved not to be the terminating zero.
 std::size_t ScanText(const char16_t* text, unsigned int* units) {
@@ -99,7 +72,7 @@ char* ConvertAnsi(const char16_t* text, UINT codePage, std::int32_t* count) {
       if (needed <= room || needed == INT_MAX) break;
       room = needed;
     }
-    ConvertedBlock out(static_cast<std::size_t>(room) + 1);
+    CWipedBlock<char> out(static_cast<std::size_t>(room) + 1);
     const int converted = WideCharToMultiByte(codePage, flags, text, n, out.Data(), room, nullptr, nullptr);
     if (converted > 0) {
       *count = converted;

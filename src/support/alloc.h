@@ -7,12 +7,47 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
 
+#include "platform/seams.h"
 #include "platform/wintypes.h"
 
 // Overwrites n bytes with zeros in a way the optimiser cannot drop. Every wiping release goes
 // through it.
 void SecureZero(void* p, std::size_t n);
+
+// A heap block of count elements (at least one) for caller text or printer data: asks the
+// allocation seam first, since the size comes from the caller, and is wiped before release
+// unless it was handed out. kZeroed fills it with zeros first.
+template <class T>
+class CWipedBlock {
+ public:
+  enum Fill { kAsIs, kZeroed };
+  explicit CWipedBlock(std::size_t count, Fill fill = kAsIs) : m_count(count == 0 ? 1 : count) {
+    if (plat::test::AllocationRefused(m_count * sizeof(T))) throw std::bad_alloc();
+    m_p = fill == kZeroed ? new T[m_count]() : new T[m_count];
+  }
+  ~CWipedBlock() {
+    if (m_p == nullptr) return;
+    SecureZero(m_p, m_count * sizeof(T));
+    delete[] m_p;
+  }
+  CWipedBlock(const CWipedBlock&) = delete;
+  CWipedBlock& operator=(const CWipedBlock&) = delete;
+
+  T* Data() { return m_p; }
+  const T* Data() const { return m_p; }
+  // Hands the block out (release it with delete[], after wiping it); this object forgets it.
+  T* Release() {
+    T* p = m_p;
+    m_p = nullptr;
+    return p;
+  }
+
+ private:
+  std::size_t m_count;
+  T* m_p = nullptr;
+};
 
 void* NewZero(int n);
 char* NewStringA(int n);              // n + 1 bytes

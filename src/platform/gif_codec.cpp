@@ -91,6 +91,7 @@ bool DecodeGif(const std::uint8_t* data, std::size_t size, PixelSink& sink) {
   shape.top = static_cast<int>(std::min<long long>(frame.Top, sh));
   shape.regionWidth = static_cast<int>(std::min<long long>(frame.Width, sw - shape.left));
   shape.regionHeight = static_cast<int>(std::min<long long>(frame.Height, sh - shape.top));
+  if (shape.regionWidth <= 0 || shape.regionHeight <= 0) shape.regionWidth = shape.regionHeight = 0;  // all off screen
   shape.inOrder = !frame.Interlace;
   const ColorMapObject* map = frame.ColorMap != nullptr ? frame.ColorMap : r.gif->SColorMap;
   if (map == nullptr || map->Colors == nullptr || map->ColorCount <= 0) return false;

@@ -103,6 +103,13 @@ TEST(Codecs, GifFirstFrameOnItsScreen) {
   EXPECT_EQ(d.height, 3);
   EXPECT_EQ(d.rgb, (std::vector<std::uint32_t>{W, W, W, W, R, B, W, W, R})) << "outside the frame and transparent: white";
 
+  pictures::GifFrame off;
+  off.left = 5;  // wholly to the right of the screen
+  off.indexes = {0};
+  const Decoded offScreen = DecodeFile(pictures::Gif(3, 2, {R, B}, off));
+  ASSERT_TRUE(offScreen.drawn);
+  EXPECT_EQ(offScreen.rgb, std::vector<std::uint32_t>(6, W)) << "a frame off the screen leaves it white";
+
   pictures::GifFrame il;
   il.width = 1;
   il.height = 10;

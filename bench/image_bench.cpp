@@ -299,14 +299,6 @@ void BM_PrintImage(benchmark::State& state) {
   ctx.m_hSocket = plat::INVALID_SOCKET;
 }
 
-long StatusKb(const char* field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::strlen(field)));
-  return -1;
-}
-
 // Peak resident size of a fresh child process that prints the picture `count` times (0 or 1).
 long ChildPeakKb(const std::string& file, int count) {
   const pid_t pid = fork();
@@ -319,7 +311,7 @@ long ChildPeakKb(const std::string& file, int count) {
       const std::u16string path = pictures::U16(file);
       std::ofstream("/proc/self/clear_refs") << "5";
       for (int i = 0; i < count; ++i) cPrintJpeg(ctx, 0, 0, path.c_str(), 1, 1);
-      const long peak = StatusKb("VmHWM:");
+      const long peak = pictures::ProcStatusKb("VmHWM:");
       ctx.m_hSocket = plat::INVALID_SOCKET;
       std::FILE* out = std::fopen((file + ".peak").c_str(), "w");
       if (out != nullptr) {

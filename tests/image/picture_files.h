@@ -18,6 +18,7 @@
 #include <jpeglib.h>
 
 #include "platform/picture_codecs.h"
+#include "platform/seams.h"
 
 namespace pictures {
 
@@ -258,6 +259,36 @@ inline Bytes Gif(int screenW, int screenH, const std::vector<std::uint32_t>& col
   EGifCloseFile(gif, &err);
   GifFreeMapObject(map);
   return out;
+}
+
+// While it lives, refuses the allocation numbered `allowed` (from 0) of those that ask the seam.
+class AllocationRefusal {
+ public:
+  explicit AllocationRefusal(int allowed) : allowed_(allowed) { plat::test::SetFaultHook(&Hook, this); }
+  ~AllocationRefusal() { plat::test::SetFaultHook(nullptr, nullptr); }
+  AllocationRefusal(const AllocationRefusal&) = delete;
+  AllocationRefusal& operator=(const AllocationRefusal&) = delete;
+  // Whether that allocation was asked for (and so refused).
+  bool refused() const { return seen_ > allowed_; }
+
+ private:
+  static long Hook(plat::test::Op op, std::size_t, void* user) {
+    auto* self = static_cast<AllocationRefusal*>(user);
+    if (op != plat::test::Op::kAllocate) return plat::test::kPass;
+    return self->seen_++ == self->allowed_ ? plat::test::kFail : plat::test::kPass;
+  }
+  int allowed_;
+  int seen_ = 0;
+};
+
+// A field of /proc/self/status in kB ("VmRSS:", "VmHWM:"); -1 when it cannot be read.
+inline long ProcStatusKb(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const std::string f(field);
+  while (std::getline(in, line))
+    if (line.rfind(f, 0) == 0) return std::stol(line.substr(f.size()));
+  return -1;
 }
 
 // A photograph-like picture of 0xRRGGBB pixels: smooth gradients, a few hard shapes, a little

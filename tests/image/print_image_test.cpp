@@ -164,10 +164,6 @@ TEST_F(PrintImageTest, PendingStatusStopsBeforeTheFileIsOpened) {
 // Every allocation a picture makes refused in turn, each format and each road through the kernels:
 // -400, nothing sent, the collected label content unchanged, and the connection still prints.
 TEST_F(PrintImageTest, RefusedAllocationsGive400AndChangeNothing) {
-  struct Refusal {
-    int allowed;  // allocations that succeed before the one refused
-    int seen;
-  };
   pictures::GifFrame interlaced;
   interlaced.width = 10;
   interlaced.height = 2;
@@ -197,15 +193,14 @@ TEST_F(PrintImageTest, RefusedAllocationsGive400AndChangeNothing) {
         whole += Quiet();
         fake_.ClearReceived();
         for (int allowed = 0;; ++allowed) {
-          Refusal refusal{allowed, 0};
-          plat::test::SetFaultHook([](plat::test::Op op, std::size_t, void* u) -> long {
-            auto* r = static_cast<Refusal*>(u);
-            if (op != plat::test::Op::kAllocate) return plat::test::kPass;
-            return r->seen++ == r->allowed ? plat::test::kFail : plat::test::kPass;
-          }, &refusal);
-          const std::int32_t result = Print(path, dither, compress);
-          plat::test::SetFaultHook(nullptr, nullptr);
-          if (refusal.seen <= allowed) {  // nothing refused: the whole picture went out
+          std::int32_t result = 0;
+          bool refused = false;
+          {
+            pictures::AllocationRefusal refusal(allowed);
+            result = Print(path, dither, compress);
+            refused = refusal.refused();
+          }
+          if (!refused) {  // nothing refused: the whole picture went out
             ASSERT_EQ(result, 0) << note;
             EXPECT_GE(allowed, 3) << note << ": the file, the rows and the command at least";
             EXPECT_EQ(Hex(Got(whole.size())), Hex(whole)) << note;
@@ -362,14 +357,6 @@ struct ChildMemory {
   long peakKb = 0;
 };
 
-long StatusKb(const char* field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::strlen(field)));
-  return -1;
-}
-
 ChildMemory PrintInChild(const std::string& path, bool dither, bool compress) {
   int fds[2];
   EXPECT_EQ(pipe(fds), 0);
@@ -384,9 +371,9 @@ ChildMemory PrintInChild(const std::string& path, bool dither, bool compress) {
         const std::u16string p = pictures::U16(path);
         // Start the peak afresh (Linux 4.0 on); where that is refused the old peak counts too.
         { std::ofstream("/proc/self/clear_refs") << "5"; }
-        const long before = StatusKb("VmRSS:");
+        const long before = pictures::ProcStatusKb("VmRSS:");
         m.result = PrintImage(0, 0, p.c_str(), dither, compress);
-        m.peakKb = StatusKb("VmHWM:");
+        m.peakKb = pictures::ProcStatusKb("VmHWM:");
         m.addedKb = m.peakKb - before;
         DisconnectPrinter();
       }

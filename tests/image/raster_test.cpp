@@ -17,6 +17,8 @@
 #include "platform/seams.h"
 #include "printer/context.h"
 #include "support/fake_printer.h"
+// After the library's headers: the JPEG library defines TRUE and FALSE as macros.
+#include "picture_files.h"
 
 namespace {
 
@@ -447,25 +449,20 @@ TEST_F(RasterTest, ShortWriteIsReportedAndNotRepeated) {
 TEST_F(RasterTest, PicturesThatCannotBeCommandsSendNothing) {
   // Every allocation of the raster road refused in turn: the command, the scratch rows, the
   // diffusion's rows, the picture of an out-of-order file.
-  struct Refusal {
-    int allowed;  // allocations that succeed before the one refused
-    int seen;
-  };
   Picture p(64, 2, kBlack);
   for (bool dither : {false, true}) {
     for (bool compress : {false, true}) {
       for (bool inOrder : {true, false}) {
         for (int allowed = 0;; ++allowed) {
-          Refusal refusal{allowed, 0};
-          plat::test::SetFaultHook([](plat::test::Op op, std::size_t, void* u) -> long {
-            auto* r = static_cast<Refusal*>(u);
-            if (op != plat::test::Op::kAllocate) return plat::test::kPass;
-            return r->seen++ == r->allowed ? plat::test::kFail : plat::test::kPass;
-          }, &refusal);
           const std::size_t before = Written().size();
-          const std::int32_t result = Print(ctx_, p, dither, compress, 0, 0, inOrder);
-          plat::test::SetFaultHook(nullptr, nullptr);
-          if (refusal.seen <= allowed) {  // nothing was refused: the picture went out
+          std::int32_t result = 0;
+          bool refused = false;
+          {
+            pictures::AllocationRefusal refusal(allowed);
+            result = Print(ctx_, p, dither, compress, 0, 0, inOrder);
+            refused = refusal.refused();
+          }
+          if (!refused) {  // nothing was refused: the picture went out
             EXPECT_EQ(result, 0);
             EXPECT_GE(allowed, 2) << "at least the command and the rows";
             break;

@@ -1,10 +1,10 @@
 // Picture printing of an 832 x 1248 photograph, every figure a ratio to a reference measured in
 // the same run:
 // - x_memcpy: each stage, and the whole pixel pipeline (brighten + grey + dither + pack + RLE),
-//   against a memcpy of the picture's 32-bit surface;
+//   against a memcpy of the picture's 32-bit surface (best runs of both);
 // - x_pillow: PrintImage from the JPEG file to the bytes received by a local TCP printer, against
 //   the same chain in Pillow (open and decode, brighten, convert('L'), convert('1') with
-//   Floyd-Steinberg, tobytes()) run by python3 on the same file;
+//   Floyd-Steinberg, tobytes()) run by python3 on the same file (best runs of both);
 // - faults_per_call: minor page faults per PrintImage once warm;
 // - x_surface: resident memory one PrintImage adds (peak of a process that prints one picture
 //   against one that prints none), against 4 bytes a pixel.
@@ -64,12 +64,14 @@ const std::string& PngPath() {
   return p;
 }
 
-// The baseline: a memcpy of the 32-bit surface, best of many runs in this process.
+// The baseline: a memcpy of the 32-bit surface, best of the runs of a quarter of a second (after
+// its pages are in) in this process.
 double MemcpySeconds() {
   static const double s = [] {
-    std::vector<std::uint32_t> a(SourceSurface()), b(kPixels);
+    std::vector<std::uint32_t> a(SourceSurface()), b(kPixels, 1);
     double best = 1e9;
-    for (int i = 0; i < 50; ++i) {
+    const auto start = Clock::now();
+    for (int i = 0; i < 100 || Seconds(start) < 0.25; ++i) {
       const auto t0 = Clock::now();
       std::memcpy(b.data(), a.data(), kBytes);
       benchmark::DoNotOptimize(b.data());
@@ -81,21 +83,21 @@ double MemcpySeconds() {
   return s;
 }
 
-// Runs work per iteration; reports pixels/s, the mean against memcpy and the best run in seconds.
+// Runs work per iteration; reports pixels/s and x_memcpy, the best run against the best memcpy
+// (on a shared machine the best runs are the ones least disturbed); returns the best in seconds.
 template <class Work>
 double Measure(benchmark::State& state, Work work) {
-  double total = 0, best = 1e9;
+  double best = 1e9;
   for (auto _ : state) {
     const auto t0 = Clock::now();
     work();
     benchmark::ClobberMemory();
     const double s = Seconds(t0);
     state.SetIterationTime(s);
-    total += s;
     best = std::min(best, s);
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kPixels));
-  state.counters["x_memcpy"] = total / static_cast<double>(state.iterations()) / MemcpySeconds();
+  state.counters["x_memcpy"] = best / MemcpySeconds();
   return best;
 }
 

@@ -349,6 +349,38 @@ TEST_F(PrintImageTest, PicturesTheCommandCannotCarryAreRefused) {
   EXPECT_EQ(Hex(got.substr(0, 12)), Hex(Bytes("LCR\x00\x05\x00\x07\x00\xFF\xFF\x01\x00", 12)));
 }
 
+// A GIF frame smaller than its screen prints exactly as the whole screen would: the white rows
+// above it are not computed, and below it the diffusion runs on only while errors are left.
+TEST_F(PrintImageTest, AFrameOnItsScreenPrintsAsTheWholePicture) {
+  constexpr int kSw = 40, kSh = 150;
+  std::uint32_t seed = 11;
+  const std::vector<std::uint32_t> colours = {0x101010, 0x7F7F7F, 0x808080, 0xC0C0C0, 0x3050F0, 0xFFFFFF, 0x000000, 0x8A8A8A};
+  for (bool interlace : {false, true}) {
+    pictures::GifFrame f;
+    f.left = 13;
+    f.top = 9;
+    f.width = 21;
+    f.height = 17;
+    f.interlace = interlace;
+    for (int i = 0; i < f.width * f.height; ++i) f.indexes.push_back(static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 29));
+    std::vector<std::uint32_t> screen(kSw * kSh, W);
+    for (int y = 0; y < f.height; ++y)
+      for (int x = 0; x < f.width; ++x) screen[(f.top + y) * kSw + f.left + x] = colours[f.indexes[y * f.width + x]];
+    const std::string gif = dir_.Write(interlace ? "frame-interlaced.gif" : "frame.gif", pictures::Gif(kSw, kSh, colours, f));
+    const std::string png = dir_.Write("screen.png", pictures::PngRgb(kSw, kSh, screen));
+    for (bool dither : {false, true}) {
+      for (bool compress : {false, true}) {
+        ASSERT_EQ(Print(png, dither, compress), 0);
+        std::string want = Got(13);
+        want += Quiet();
+        fake_.ClearReceived();
+        ASSERT_EQ(Print(gif, dither, compress), 0);
+        EXPECT_EQ(Hex(Got(want.size())), Hex(want)) << "interlace " << interlace << " dither " << dither << " compress " << compress;
+      }
+    }
+  }
+}
+
 // Peak resident memory, measured in a child process that connects to a fake printer of its own
 // and prints one file: what one PrintImage adds, and the whole process's peak.
 struct ChildMemory {

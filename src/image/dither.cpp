@@ -340,13 +340,16 @@ namespace {
 
 template <class K>
 struct Wavefront {
-  static void Run(long long until, long long& t, long long steps, long long lag, long long chunks, long long height,
-                  int width, std::size_t padded, long long& first, long long& last, long long& done,
-                  long long& doneLast, std::int16_t* const* values, std::int16_t* const* errors, int* carry,
-                  std::int16_t* spare, std::uint8_t* finished, RowConsumer* out, int slots) {
+  static void Run(long long until, long long& tState, long long steps, long long lag, long long chunks,
+                  long long height, int width, std::size_t padded, long long& firstState, long long& lastState,
+                  long long& doneState, long long& doneLastState, std::int16_t* const* values,
+                  std::int16_t* const* errors, int* carry, std::int16_t* spare, std::uint8_t* finished,
+                  RowConsumer* out, int slots) {
     constexpr int kChains = K::kChains;
     std::int16_t* rows[kChains];
     int chainCarry[kChains];
+    // Locals while the steps run: the stores through the row pointers could otherwise alias them.
+    long long t = tState, first = firstState, last = lastState, done = doneState, doneLast = doneLastState;
     for (; t <= until && t <= steps; ++t) {
       if (t < steps) {
         if (t - lag * first >= chunks) ++first;
@@ -391,6 +394,11 @@ struct Wavefront {
       done = first;
       doneLast = last;
     }
+    tState = t;
+    firstState = first;
+    lastState = last;
+    doneState = done;
+    doneLastState = doneLast;
   }
 };
 

@@ -237,15 +237,15 @@ struct Sse2Kernels {
   static void BrightGreyRow(const std::uint32_t* pixels, int width, std::int16_t* v) {
     const auto* px = reinterpret_cast<const std::uint8_t*>(pixels);
     const __m128i bright = _mm_set1_epi8(static_cast<char>(kBrighten));
-    const __m128i low = _mm_set1_epi32(0xFF);
+    const __m128i blueRed = _mm_set1_epi32(0x00FF00FF), green = _mm_set1_epi32(0x0000FF00);
     const __m128i one = _mm_set1_epi16(1);
     const __m128i third = _mm_set1_epi16(21846);
+    // In 16-bit lanes a pixel is (blue, red) under one mask and (green, 0) under another after a
+    // shift; one multiply-add then sums the two lanes of their sum: blue + green + red.
     auto sums = [&](const std::uint8_t* p) {
       const __m128i c = _mm_adds_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), bright);
-      const __m128i b = _mm_and_si128(c, low);
-      const __m128i g = _mm_and_si128(_mm_srli_epi32(c, 8), low);
-      const __m128i r = _mm_and_si128(_mm_srli_epi32(c, 16), low);
-      return _mm_add_epi32(_mm_add_epi32(b, g), r);
+      const __m128i t = _mm_add_epi16(_mm_and_si128(c, blueRed), _mm_srli_epi16(_mm_and_si128(c, green), 8));
+      return _mm_madd_epi16(t, one);
     };
     int j = 0;
     for (; j + 8 <= width; j += 8) {

@@ -1,3 +1,6 @@
-# Picture stages are the library's hot loops: -O3 lets the compiler vectorise the portable
+# Picture kernels are the library's hot loops: -O3 lets the compiler vectorise the portable
 # kernels and unroll the diffusion chains.
-set_source_files_properties(${PROJECT_SOURCE_DIR}/src/image/raster.cpp PROPERTIES COMPILE_OPTIONS -O3)
+set_source_files_properties(
+  ${PROJECT_SOURCE_DIR}/src/image/dither.cpp
+  ${PROJECT_SOURCE_DIR}/src/image/packing.cpp
+  PROPERTIES COMPILE_OPTIONS -O3)

@@ -204,8 +204,9 @@ KVRSDK_API int32_t PrintCircle(int32_t x, int32_t y, int32_t size, int32_t multi
  * (which stays collected). A path containing ".bmp" is read as a Windows bitmap, any other as
  * JPEG, PNG or GIF. dither (1 on) brightens and dithers it, else every pixel that is not pure
  * white prints; compress (1 on) sends it run-length coded. Returns KVR_OK, KVR_E_NOT_CONNECTED,
- * KVR_E_PICTURE (unreadable or broken file, or more than 65535 rows or bytes per row),
- * KVR_E_WRITE or pending status bits. */
+ * KVR_E_PICTURE (unreadable or broken file; not a regular file, such as a FIFO, folder or device;
+ * more than 65535 rows or bytes per row, or more than 268435456 (2^28) pixels, refused before any
+ * pixel is decoded; or memory for it not available), KVR_E_WRITE or pending status bits. */
 KVRSDK_API int32_t PrintImage(int32_t x, int32_t y, const kvr_char16* path, kvr_bool dither, kvr_bool compress);
 
 /* Printer control */

@@ -1,13 +1,20 @@
-#include "platform/bmp_reader.h"
+// Our own reader of Windows bitmap files: the core header, BITMAPINFOHEADER and the V4/V5
+// headers; 1, 4, 8, 16, 24 and 32 bits per pixel; BI_RGB, BI_BITFIELDS, BI_RLE8 and BI_RLE4;
+// bottom-up and top-down rows.
+#include "platform/picture_codecs.h"
 
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
-#include "platform/picture_codecs.h"
-
 namespace plat {
 namespace {
+
+using codec::PixelSink;
+using codec::Shape;
+
+constexpr std::uint32_t BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3;
 
 using u8 = std::uint8_t;
 
@@ -16,8 +23,6 @@ std::uint32_t U32(const u8* p) {
   return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
          (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
-
-constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
 
 std::uint32_t Bgrx(unsigned b, unsigned g, unsigned r) { return b | (g << 8) | (r << 16) | 0xFF000000u; }
 
@@ -60,11 +65,6 @@ struct Layout {
   std::uint32_t palette[256] = {};  // entries past the file's palette stay black
 };
 
-std::uint32_t* Row(HBITMAP b, const Layout& l, std::uint32_t fileRow) {
-  const std::uint32_t row = l.topDown ? fileRow : static_cast<std::uint32_t>(l.height) - 1 - fileRow;
-  return reinterpret_cast<std::uint32_t*>(gdi::BitmapBits(b)) + static_cast<std::size_t>(row) * static_cast<std::size_t>(l.width);
-}
-
 void DecodeRow(const u8* src, std::uint32_t* out, const Layout& l) {
   const int w = l.width;
   switch (l.bpp) {
@@ -99,27 +99,28 @@ void DecodeRow(const u8* src, std::uint32_t* out, const Layout& l) {
   }
 }
 
-// RLE8 and RLE4. Pixels the code skips (end of line, delta) stay white, like transparent ones.
-// A run or position outside the picture, or data that end before the picture does, is a failure.
-bool DecodeRle(const u8* p, std::size_t n, HBITMAP b, const Layout& l) {
-  std::uint32_t* bits = reinterpret_cast<std::uint32_t*>(gdi::BitmapBits(b));
-  const std::size_t total = static_cast<std::size_t>(l.width) * static_cast<std::size_t>(l.height);
-  for (std::size_t i = 0; i < total; ++i) bits[i] = kWhite;
+// RLE8 and RLE4, always bottom-up: rows arrive out of order, so pixels go to the sink one run at a
+// time. Pixels the code skips (end of line, delta) stay white, like transparent ones. A run or
+// position outside the picture, or data that end before the picture does, is a failure.
+bool DecodeRle(const u8* p, std::size_t n, const Layout& l, codec::PixelSink& sink) {
   const bool four = l.compression == BI_RLE4;
   const std::uint32_t w = static_cast<std::uint32_t>(l.width);
   const std::uint32_t h = static_cast<std::uint32_t>(l.height);
+  std::uint32_t run[255];
   std::uint32_t x = 0, y = 0;
   std::size_t i = 0;
+  auto put = [&](unsigned count) {
+    sink.PutPixels(static_cast<int>(h - 1 - y), static_cast<int>(x), 1, run, static_cast<int>(count));
+    x += count;
+  };
   while (i + 2 <= n) {
     const unsigned count = p[i];
     const unsigned value = p[i + 1];
     i += 2;
     if (count > 0) {
       if (y >= h || count > w - x) return false;
-      std::uint32_t* out = Row(b, l, y) + x;
-      for (unsigned k = 0; k < count; ++k)
-        out[k] = l.palette[four ? ((k & 1) ? (value & 0x0F) : (value >> 4)) : value];
-      x += count;
+      for (unsigned k = 0; k < count; ++k) run[k] = l.palette[four ? ((k & 1) ? (value & 0x0F) : (value >> 4)) : value];
+      put(count);
       continue;
     }
     if (value == 0) {  // end of line
@@ -137,10 +138,9 @@ bool DecodeRle(const u8* p, std::size_t n, HBITMAP b, const Layout& l) {
       const std::size_t bytes = four ? (value + 1) / 2 : value;
       const std::size_t padded = (bytes + 1) & ~static_cast<std::size_t>(1);
       if (padded > n - i || y >= h || value > w - x) return false;
-      std::uint32_t* out = Row(b, l, y) + x;
       for (unsigned k = 0; k < value; ++k)
-        out[k] = l.palette[four ? ((k & 1) ? (p[i + k / 2] & 0x0F) : (p[i + k / 2] >> 4)) : p[i + k]];
-      x += value;
+        run[k] = l.palette[four ? ((k & 1) ? (p[i + k / 2] & 0x0F) : (p[i + k / 2] >> 4)) : p[i + k]];
+      put(value);
       i += padded;
     }
   }
@@ -152,8 +152,8 @@ bool DecodeRle(const u8* p, std::size_t n, HBITMAP b, const Layout& l) {
 
 namespace codec {
 
-HBITMAP DecodeBmp(const u8* data, std::size_t size) {
-  if (data == nullptr || size < 14 + 12 || data[0] != 'B' || data[1] != 'M') return nullptr;
+bool DecodeBmp(const u8* data, std::size_t size, PixelSink& sink) {
+  if (data == nullptr || size < 14 + 12 || data[0] != 'B' || data[1] != 'M') return false;
   const std::uint32_t offBits = U32(data + 10);
   const std::uint32_t hdr = U32(data + 14);
   Layout l;
@@ -172,7 +172,7 @@ HBITMAP DecodeBmp(const u8* data, std::size_t size) {
     l.compression = BI_RGB;
     entry = 3;
   } else if (hdr == 40 || hdr == 52 || hdr == 56 || hdr == 108 || hdr == 124) {
-    if (size < paletteStart) return nullptr;
+    if (size < paletteStart) return false;
     width = static_cast<std::int32_t>(U32(data + 18));
     height = static_cast<std::int32_t>(U32(data + 22));
     planes = U16(data + 26);
@@ -182,39 +182,38 @@ HBITMAP DecodeBmp(const u8* data, std::size_t size) {
     clrUsed = U32(data + 46);
     if (l.compression == BI_BITFIELDS) {
       if (hdr == 40) {
-        if (size < paletteStart + 12) return nullptr;
+        if (size < paletteStart + 12) return false;
         paletteStart += 12;
       }
       for (int c = 0; c < 3; ++c) masks[c] = U32(data + 54 + 4 * c);
       haveMasks = true;
     }
   } else {
-    return nullptr;
+    return false;
   }
-  if (planes != 1 || width < 1 || height == 0) return nullptr;
+  if (planes != 1 || width < 1 || height == 0) return false;
   l.topDown = height < 0;
   if (l.topDown) height = -height;
-  std::size_t surface = 0;
-  if (!gdi::SurfaceBytes(width, height, &surface)) return nullptr;
+  if (width > INT32_MAX || height > INT32_MAX) return false;
   l.width = static_cast<int>(width);
   l.height = static_cast<int>(height);
 
   const bool rle = l.compression == BI_RLE8 || l.compression == BI_RLE4;
   switch (l.compression) {
     case BI_RGB:
-      if (l.bpp != 1 && l.bpp != 4 && l.bpp != 8 && l.bpp != 16 && l.bpp != 24 && l.bpp != 32) return nullptr;
+      if (l.bpp != 1 && l.bpp != 4 && l.bpp != 8 && l.bpp != 16 && l.bpp != 24 && l.bpp != 32) return false;
       break;
     case BI_RLE8:
-      if (l.bpp != 8 || l.topDown) return nullptr;
+      if (l.bpp != 8 || l.topDown) return false;
       break;
     case BI_RLE4:
-      if (l.bpp != 4 || l.topDown) return nullptr;
+      if (l.bpp != 4 || l.topDown) return false;
       break;
     case BI_BITFIELDS:
-      if (l.bpp != 16 && l.bpp != 32) return nullptr;
+      if (l.bpp != 16 && l.bpp != 32) return false;
       break;
     default:
-      return nullptr;
+      return false;
   }
   if (!haveMasks && l.bpp == 16) {
     masks[0] = 0x7C00;
@@ -225,21 +224,21 @@ HBITMAP DecodeBmp(const u8* data, std::size_t size) {
     masks[1] = 0x0000FF00;
     masks[2] = 0x000000FF;
   }
-  if (l.bpp == 16 && ((masks[0] | masks[1] | masks[2]) >> 16) != 0) return nullptr;
+  if (l.bpp == 16 && ((masks[0] | masks[1] | masks[2]) >> 16) != 0) return false;
   for (int c = 0; c < 3; ++c)
-    if (!MakeChannel(masks[c], &l.channels[c])) return nullptr;
+    if (!MakeChannel(masks[c], &l.channels[c])) return false;
 
-  if (offBits < paletteStart || offBits >= size) return nullptr;
+  if (offBits < paletteStart || offBits >= size) return false;
   if (l.bpp <= 8) {
     const std::uint32_t max = 1u << l.bpp;
-    if (clrUsed > max) return nullptr;
+    if (clrUsed > max) return false;
     std::size_t count = clrUsed != 0 ? clrUsed : max;
     const std::size_t room = (offBits - paletteStart) / entry;
     if (count > room) {
-      if (clrUsed != 0) return nullptr;  // the palette runs into the pixels
+      if (clrUsed != 0) return false;  // the palette runs into the pixels
       count = room;  // older writers store only the entries they use
     }
-    if (count == 0) return nullptr;
+    if (count == 0) return false;
     for (std::size_t k = 0; k < count; ++k) {
       const u8* e = data + paletteStart + k * entry;
       l.palette[k] = Bgrx(e[0], e[1], e[2]);
@@ -252,29 +251,26 @@ HBITMAP DecodeBmp(const u8* data, std::size_t size) {
     if (sizeImage != 0 && sizeImage < available) available = sizeImage;
   } else {
     const unsigned long long stride = (static_cast<unsigned long long>(l.width) * l.bpp + 31) / 32 * 4;
-    if (stride > available / static_cast<unsigned long long>(l.height)) return nullptr;  // truncated
+    if (stride > available / static_cast<unsigned long long>(l.height)) return false;  // truncated
   }
 
-  HBITMAP b = gdi::NewBitmap(l.width, l.height, false);
-  if (b == nullptr) return nullptr;
-  if (rle) {
-    if (!DecodeRle(pixels, available, b, l)) {
-      DeleteObject(b);
-      return nullptr;
-    }
-    return b;
-  }
+  Shape shape;
+  shape.width = shape.regionWidth = l.width;
+  shape.height = shape.regionHeight = l.height;
+  shape.inOrder = !rle;
+  if (!sink.Begin(shape)) return false;
+  if (rle) return DecodeRle(pixels, available, l, sink);
+  std::vector<std::uint32_t> row;
+  if (!AllocateRow(row, static_cast<std::size_t>(l.width))) return false;
   const std::size_t stride = (static_cast<std::size_t>(l.width) * l.bpp + 31) / 32 * 4;
-  for (std::uint32_t r = 0; r < static_cast<std::uint32_t>(l.height); ++r) DecodeRow(pixels + r * stride, Row(b, l, r), l);
-  return b;
+  for (std::uint32_t r = 0; r < static_cast<std::uint32_t>(l.height); ++r) {
+    const std::uint32_t fileRow = l.topDown ? r : static_cast<std::uint32_t>(l.height) - 1 - r;
+    DecodeRow(pixels + fileRow * stride, row.data(), l);
+    sink.PutRow(row.data());
+  }
+  return true;
 }
 
 }  // namespace codec
-
-HBITMAP SHLoadDIBitmap(const WCHAR* path) {
-  std::vector<std::uint8_t> bytes;
-  if (!codec::ReadFileBytes(path, bytes)) return nullptr;
-  return codec::DecodeBmp(bytes.data(), bytes.size());
-}
 
 }  // namespace plat

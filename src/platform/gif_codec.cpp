@@ -2,8 +2,8 @@
 // transparent pixels are white.
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "platform/picture_codecs.h"
@@ -76,28 +76,26 @@ void ScreenSize(const GifFileType* gif, long long* w, long long* h) {
 
 }  // namespace
 
-bool GifSize(const std::uint8_t* data, std::size_t size, int* width, int* height) {
-  Reader r;
-  if (!FirstFrame(r, data, size)) return false;
-  long long w = 0, h = 0;
-  ScreenSize(r.gif, &w, &h);
-  if (w <= 0 || h <= 0 || w > 0x7FFFFFFF || h > 0x7FFFFFFF) return false;
-  *width = static_cast<int>(w);
-  *height = static_cast<int>(h);
-  return true;
-}
-
-bool GifDecode(const std::uint8_t* data, std::size_t size, std::uint8_t* bits, std::size_t stride, int width,
-               int height) {
-  if (bits == nullptr) return false;
+bool DecodeGif(const std::uint8_t* data, std::size_t size, PixelSink& sink) {
   Reader r;
   if (!FirstFrame(r, data, size)) return false;
   long long sw = 0, sh = 0;
   ScreenSize(r.gif, &sw, &sh);
-  if (sw != width || sh != height) return false;
+  if (sw <= 0 || sh <= 0 || sw > 0x7FFFFFFF || sh > 0x7FFFFFFF) return false;
   const GifImageDesc& frame = r.gif->Image;
+  // Only the part of the frame on the screen is given; the rest of the screen stays white.
+  Shape shape;
+  shape.width = static_cast<int>(sw);
+  shape.height = static_cast<int>(sh);
+  shape.left = static_cast<int>(std::min<long long>(frame.Left, sw));
+  shape.top = static_cast<int>(std::min<long long>(frame.Top, sh));
+  shape.regionWidth = static_cast<int>(std::min<long long>(frame.Width, sw - shape.left));
+  shape.regionHeight = static_cast<int>(std::min<long long>(frame.Height, sh - shape.top));
+  if (shape.regionWidth <= 0 || shape.regionHeight <= 0) shape.regionWidth = shape.regionHeight = 0;  // all off screen
+  shape.inOrder = !frame.Interlace;
   const ColorMapObject* map = frame.ColorMap != nullptr ? frame.ColorMap : r.gif->SColorMap;
   if (map == nullptr || map->Colors == nullptr || map->ColorCount <= 0) return false;
+  if (!sink.Begin(shape)) return false;
   // Indexes past the colour map are black.
   std::uint32_t palette[256] = {};
   const int colours = map->ColorCount < 256 ? map->ColorCount : 256;
@@ -105,27 +103,24 @@ bool GifDecode(const std::uint8_t* data, std::size_t size, std::uint8_t* bits, s
     palette[i] = map->Colors[i].Blue | (map->Colors[i].Green << 8) | (map->Colors[i].Red << 16) | 0xFF000000u;
   if (r.transparent >= 0 && r.transparent < 256) palette[r.transparent] = 0xFFFFFFFFu;
 
-  for (int y = 0; y < height; ++y) std::memset(bits + static_cast<std::size_t>(y) * stride, 0xFF, static_cast<std::size_t>(width) * 4);
   std::vector<GifByteType> line;
-  try {
-    line.resize(static_cast<std::size_t>(frame.Width));
-  } catch (const std::bad_alloc&) {
+  std::vector<std::uint32_t> row;
+  if (!AllocateRow(line, static_cast<std::size_t>(frame.Width)) ||
+      !AllocateRow(row, static_cast<std::size_t>(std::max(shape.regionWidth, 1))))
     return false;
-  }
   static const int kStart[4] = {0, 4, 2, 1};
   static const int kStep[4] = {8, 8, 4, 2};
   const int passes = frame.Interlace ? 4 : 1;
   for (int pass = 0; pass < passes; ++pass) {
     const int start = frame.Interlace ? kStart[pass] : 0;
     const int step = frame.Interlace ? kStep[pass] : 1;
-    for (int row = start; row < frame.Height; row += step) {
+    // Every line is read, those off the screen too: a frame cut short fails wherever it is cut.
+    for (int y = start; y < frame.Height; y += step) {
       if (DGifGetLine(r.gif, line.data(), frame.Width) != GIF_OK) return false;
-      const long long y = static_cast<long long>(frame.Top) + row;
-      if (y >= height) continue;
-      auto* out = reinterpret_cast<std::uint32_t*>(bits + static_cast<std::size_t>(y) * stride);
-      long long end = static_cast<long long>(frame.Left) + frame.Width;
-      if (end > width) end = width;
-      for (long long x = frame.Left; x < end; ++x) out[x] = palette[line[static_cast<std::size_t>(x - frame.Left)]];
+      if (y >= shape.regionHeight || shape.regionWidth <= 0) continue;
+      for (int x = 0; x < shape.regionWidth; ++x) row[static_cast<std::size_t>(x)] = palette[line[static_cast<std::size_t>(x)]];
+      if (shape.inOrder) sink.PutRow(row.data());
+      else sink.PutPixels(y, 0, 1, row.data(), shape.regionWidth);
     }
   }
   return true;

@@ -1,10 +1,11 @@
-// JPEG through libjpeg-turbo, decoded straight into the BGRX surface.
+// JPEG through libjpeg-turbo: rows decoded a few at a time into a strip and handed to the sink.
 // Our header comes first: the library's headers define TRUE and FALSE as macros.
 #include "platform/picture_codecs.h"
 
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include <jerror.h>
 #include <jpeglib.h>
@@ -15,6 +16,12 @@ namespace {
 // More scans than any real progressive file has; a hostile file could otherwise demand
 // unbounded work.
 constexpr int kMaxScans = 500;
+// Rows decoded per call into the strip: enough for the decoder's widest row group.
+constexpr int kStripRows = 16;
+// The decoder's own memory for one file. A progressive file keeps every coefficient, zeroed at the
+// start (about 3 to 6 bytes a pixel): past this such a file fails instead of taking the memory
+// its header asks for.
+constexpr long kMaxDecoderMemory = 256L << 20;
 
 struct ErrorManager {
   jpeg_error_mgr pub;
@@ -92,56 +99,54 @@ void CmykRowToBgrx(std::uint8_t* row, int width) {
 
 }  // namespace
 
-bool JpegSize(const std::uint8_t* data, std::size_t size, int* width, int* height) {
-  if (data == nullptr || size == 0) return false;
-  Decoder d;
-  Setup(d, data, size);
-  if (setjmp(d.err.jump) != 0) {
-    jpeg_destroy_decompress(&d.cinfo);
-    return false;
-  }
-  jpeg_read_header(&d.cinfo, TRUE);
-  *width = static_cast<int>(d.cinfo.image_width);
-  *height = static_cast<int>(d.cinfo.image_height);
-  jpeg_destroy_decompress(&d.cinfo);
-  return *width > 0 && *height > 0;
-}
+namespace {
 
-bool JpegDecode(const std::uint8_t* data, std::size_t size, std::uint8_t* bits, std::size_t stride, int width,
-                int height) {
-  if (data == nullptr || size == 0 || bits == nullptr) return false;
-  Decoder d;
-  Setup(d, data, size);
-  if (setjmp(d.err.jump) != 0) {
-    jpeg_destroy_decompress(&d.cinfo);
-    return false;
-  }
+// The decoding proper. Errors come back here by longjmp: the strip belongs to the caller, so that
+// nothing this frame owns is changed after setjmp.
+bool Run(Decoder& d, std::vector<std::uint8_t>& strip, PixelSink& sink) {
+  if (setjmp(d.err.jump) != 0) return false;
   jpeg_read_header(&d.cinfo, TRUE);
-  if (d.cinfo.image_width != static_cast<JDIMENSION>(width) || d.cinfo.image_height != static_cast<JDIMENSION>(height)) {
-    jpeg_destroy_decompress(&d.cinfo);
-    return false;
-  }
+  Shape shape;
+  shape.width = shape.regionWidth = static_cast<int>(d.cinfo.image_width);
+  shape.height = shape.regionHeight = static_cast<int>(d.cinfo.image_height);
+  // Before jpeg_start_decompress, which allocates the decoder's own picture-sized buffers.
+  if (shape.width < 1 || shape.height < 1 || !sink.Begin(shape)) return false;
   const bool cmyk = d.cinfo.jpeg_color_space == JCS_CMYK || d.cinfo.jpeg_color_space == JCS_YCCK;
   d.cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
+  // A multi-scan file keeps all its coefficients; past this the decoder fails instead.
+  d.cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
   jpeg_start_decompress(&d.cinfo);
-  if (d.cinfo.output_width != static_cast<JDIMENSION>(width) || d.cinfo.output_components != 4) {
-    jpeg_destroy_decompress(&d.cinfo);
+  const int width = shape.width;
+  if (d.cinfo.output_width != static_cast<JDIMENSION>(width) || d.cinfo.output_components != 4 ||
+      !AllocateRow(strip, static_cast<std::size_t>(width) * 4 * kStripRows))
     return false;
-  }
+  const std::size_t stride = static_cast<std::size_t>(width) * 4;
   while (d.cinfo.output_scanline < d.cinfo.output_height) {
-    JSAMPROW rows[16];
-    const JDIMENSION first = d.cinfo.output_scanline;
-    JDIMENSION n = d.cinfo.output_height - first;
-    if (n > 16) n = 16;
-    for (JDIMENSION r = 0; r < n; ++r) rows[r] = bits + (first + r) * stride;
+    JSAMPROW rows[kStripRows];
+    JDIMENSION n = d.cinfo.output_height - d.cinfo.output_scanline;
+    if (n > kStripRows) n = kStripRows;
+    for (JDIMENSION r = 0; r < n; ++r) rows[r] = strip.data() + r * stride;
     const JDIMENSION got = jpeg_read_scanlines(&d.cinfo, rows, n);
     if (got == 0) ERREXIT(&d.cinfo, JERR_INPUT_EOF);
-    if (cmyk)
-      for (JDIMENSION r = 0; r < got; ++r) CmykRowToBgrx(rows[r], width);
+    for (JDIMENSION r = 0; r < got; ++r) {
+      if (cmyk) CmykRowToBgrx(rows[r], width);
+      sink.PutRow(reinterpret_cast<const std::uint32_t*>(rows[r]));
+    }
   }
   jpeg_finish_decompress(&d.cinfo);
-  jpeg_destroy_decompress(&d.cinfo);
   return true;
+}
+
+}  // namespace
+
+bool DecodeJpeg(const std::uint8_t* data, std::size_t size, PixelSink& sink) {
+  if (data == nullptr || size == 0) return false;
+  std::vector<std::uint8_t> strip;
+  Decoder d;
+  Setup(d, data, size);
+  const bool ok = Run(d, strip, sink);
+  jpeg_destroy_decompress(&d.cinfo);
+  return ok;
 }
 
 }  // namespace plat::codec

@@ -1,44 +1,66 @@
-// The picture decoders behind the bitmap loader and the imaging component. Every input is
-// untrusted: sizes are checked before any allocation, and a broken, truncated or hostile file is
-// a clean failure. Decoders write 32-bit BGRX pixels, top row first; transparent pixels become
-// white, as on a screen.
+// The picture decoders: our own Windows-bitmap reader, and JPEG, PNG and GIF through libjpeg-turbo,
+// libpng and giflib. Each reads a file already in memory and hands its pixels to a sink as they
+// are decoded; none keeps a picture of its own. Every input is untrusted: the sink sees the size
+// before any pixel memory is allocated and may refuse it, and a broken, truncated or hostile file
+// is a clean failure.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "platform/gdi.h"
 #include "platform/wintypes.h"
 
 namespace plat::codec {
 
-enum class Format { kUnknown, kJpeg, kPng, kGif };
+enum class Format { kUnknown, kBmp, kJpeg, kPng, kGif };
 
-// By content, not by name.
+// JPEG, PNG or GIF by content, not by name (the bitmap reader is chosen by the caller).
 Format Sniff(const std::uint8_t* data, std::size_t size);
 
-// The whole of a regular file; false when it cannot be opened or read, or is not a regular file.
-bool ReadFileBytes(const WCHAR* path, std::vector<std::uint8_t>& out);
+// The whole of a regular file. The open does not block (a FIFO or a device is refused before
+// anything is read); false when the file cannot be opened or read, is not a regular file, or its
+// buffer cannot be had.
+bool ReadPictureFile(const WCHAR* path, std::vector<std::uint8_t>& out);
 
-// Reads the picture's size from its header without decoding the pixels.
-bool ReadSize(Format format, const std::uint8_t* data, std::size_t size, int* width, int* height);
-// Decodes the whole picture into a surface of at least width x height pixels (stride bytes per
-// row). The picture must have exactly that size. False on any decoding error.
-bool Decode(Format format, const std::uint8_t* data, std::size_t size, std::uint8_t* bits, std::size_t stride,
-            int width, int height);
+// Where a picture goes. Pixels are 32-bit BGRX words (blue in the low byte; the fourth byte means
+// nothing); transparent pixels arrive white, as a screen shows them, and pixels the file does not
+// give are white.
+struct Shape {
+  int width = 0;   // the whole picture
+  int height = 0;
+  // The rectangle the decoder fills, inside the picture; everything else is white.
+  int left = 0, top = 0, regionWidth = 0, regionHeight = 0;
+  // True: PutRow gives each region row once, top row first. False: PutPixels, in any order.
+  bool inOrder = true;
+};
 
-bool JpegSize(const std::uint8_t* data, std::size_t size, int* width, int* height);
-bool JpegDecode(const std::uint8_t* data, std::size_t size, std::uint8_t* bits, std::size_t stride, int width,
-                int height);
-bool PngSize(const std::uint8_t* data, std::size_t size, int* width, int* height);
-bool PngDecode(const std::uint8_t* data, std::size_t size, std::uint8_t* bits, std::size_t stride, int width,
-               int height);
-bool GifSize(const std::uint8_t* data, std::size_t size, int* width, int* height);
-bool GifDecode(const std::uint8_t* data, std::size_t size, std::uint8_t* bits, std::size_t stride, int width,
-               int height);
+class PixelSink {
+ public:
+  // Called once, before any pixel memory is allocated. False refuses the picture; the decoder
+  // then stops and fails.
+  virtual bool Begin(const Shape& shape) = 0;
+  // The next row of the region: regionWidth pixels.
+  virtual void PutRow(const std::uint32_t* bgrx) = 0;
+  // count pixels of region row y, from region column x, step columns apart. Never outside the
+  // region.
+  virtual void PutPixels(int y, int x, int step, const std::uint32_t* bgrx, int count) = 0;
 
-// A Windows bitmap file in memory as a new 32-bit bitmap; NULL when it cannot be read.
-HBITMAP DecodeBmp(const std::uint8_t* data, std::size_t size);
+ protected:
+  ~PixelSink() = default;
+};
+
+// Each decodes the whole picture into the sink: false on any decoding error or a refusal.
+bool DecodeBmp(const std::uint8_t* data, std::size_t size, PixelSink& sink);
+bool DecodeJpeg(const std::uint8_t* data, std::size_t size, PixelSink& sink);
+// checksums false: libpng's CRC checks off, so that mutated files reach the decoder (fuzzing).
+bool DecodePng(const std::uint8_t* data, std::size_t size, PixelSink& sink, bool checksums = true);
+bool DecodeGif(const std::uint8_t* data, std::size_t size, PixelSink& sink);
+bool Decode(Format format, const std::uint8_t* data, std::size_t size, PixelSink& sink);
+
+// Inside the decoders: a row or line buffer of n elements, through the allocation seam; false
+// when it cannot be had.
+template <class T>
+bool AllocateRow(std::vector<T>& row, std::size_t n);
 
 }  // namespace plat::codec

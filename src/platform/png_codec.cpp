@@ -1,8 +1,9 @@
-// PNG through libpng's transforms, straight into the BGRX surface.
+// PNG through libpng's transforms, one BGRX row at a time.
 #include <png.h>
 
 #include <csetjmp>
 #include <cstring>
+#include <vector>
 
 #include "platform/picture_codecs.h"
 
@@ -58,31 +59,20 @@ void OverWhite(std::uint8_t* row, int width) {
   }
 }
 
-}  // namespace
-
-bool PngSize(const std::uint8_t* data, std::size_t size, int* width, int* height) {
-  Reader r;
-  if (!Open(r, data, size)) return false;
+// The decoding proper; errors come back by longjmp, so the row belongs to the caller.
+bool Run(Reader& r, std::vector<std::uint8_t>& row, PixelSink& sink) {
   if (setjmp(png_jmpbuf(r.png)) != 0) return false;
   png_read_info(r.png, r.info);
   const png_uint_32 w = png_get_image_width(r.png, r.info);
   const png_uint_32 h = png_get_image_height(r.png, r.info);
   if (w == 0 || h == 0 || w > 0x7FFFFFFFu || h > 0x7FFFFFFFu) return false;
-  *width = static_cast<int>(w);
-  *height = static_cast<int>(h);
-  return true;
-}
-
-bool PngDecode(const std::uint8_t* data, std::size_t size, std::uint8_t* bits, std::size_t stride, int width,
-               int height) {
-  if (bits == nullptr) return false;
-  Reader r;
-  if (!Open(r, data, size)) return false;
-  if (setjmp(png_jmpbuf(r.png)) != 0) return false;
-  png_read_info(r.png, r.info);
-  if (png_get_image_width(r.png, r.info) != static_cast<png_uint_32>(width) ||
-      png_get_image_height(r.png, r.info) != static_cast<png_uint_32>(height))
-    return false;
+  Shape shape;
+  shape.width = shape.regionWidth = static_cast<int>(w);
+  shape.height = shape.regionHeight = static_cast<int>(h);
+  // Interlaced rows come pass by pass; each pass's pixels are placed where they belong.
+  const bool interlaced = png_get_interlace_type(r.png, r.info) != PNG_INTERLACE_NONE;
+  shape.inOrder = !interlaced;
+  if (!sink.Begin(shape)) return false;
   png_set_expand(r.png);  // palette to RGB, small greys to 8 bits, tRNS to alpha
   png_set_scale_16(r.png);
   png_set_gray_to_rgb(r.png);
@@ -90,15 +80,42 @@ bool PngDecode(const std::uint8_t* data, std::size_t size, std::uint8_t* bits, s
   const bool alpha = (png_get_color_type(r.png, r.info) & PNG_COLOR_MASK_ALPHA) != 0 ||
                      png_get_valid(r.png, r.info, PNG_INFO_tRNS) != 0;
   if (!alpha) png_set_filler(r.png, 0xFF, PNG_FILLER_AFTER);
-  const int passes = png_set_interlace_handling(r.png);
   png_read_update_info(r.png, r.info);
-  if (png_get_rowbytes(r.png, r.info) != static_cast<std::size_t>(width) * 4) return false;
-  for (int pass = 0; pass < passes; ++pass)
-    for (int y = 0; y < height; ++y) png_read_row(r.png, bits + static_cast<std::size_t>(y) * stride, nullptr);
+  const std::size_t rowBytes = static_cast<std::size_t>(w) * 4;
+  if (png_get_rowbytes(r.png, r.info) != rowBytes || !AllocateRow(row, rowBytes)) return false;
+  auto* px = reinterpret_cast<const std::uint32_t*>(row.data());
+  if (!interlaced) {
+    for (png_uint_32 y = 0; y < h; ++y) {
+      png_read_row(r.png, row.data(), nullptr);
+      if (alpha) OverWhite(row.data(), static_cast<int>(w));
+      sink.PutRow(px);
+    }
+  } else {
+    for (int pass = 0; pass < 7; ++pass) {
+      const png_uint_32 cols = PNG_PASS_COLS(w, pass), rows = PNG_PASS_ROWS(h, pass);
+      if (cols == 0 || rows == 0) continue;  // libpng skips empty passes too
+      for (png_uint_32 k = 0; k < rows; ++k) {
+        png_read_row(r.png, row.data(), nullptr);
+        if (alpha) OverWhite(row.data(), static_cast<int>(cols));
+        const int y = static_cast<int>(PNG_PASS_START_ROW(pass) + (k << PNG_PASS_ROW_SHIFT(pass)));
+        sink.PutPixels(y, static_cast<int>(PNG_PASS_START_COL(pass)), 1 << PNG_PASS_COL_SHIFT(pass), px,
+                       static_cast<int>(cols));
+      }
+    }
+  }
   png_read_end(r.png, nullptr);
-  if (alpha)
-    for (int y = 0; y < height; ++y) OverWhite(bits + static_cast<std::size_t>(y) * stride, width);
   return true;
+}
+
+}  // namespace
+
+bool DecodePng(const std::uint8_t* data, std::size_t size, PixelSink& sink, bool checksums) {
+  std::vector<std::uint8_t> row;
+  Reader r;
+  if (!Open(r, data, size)) return false;
+  if (!checksums) png_set_crc_action(r.png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+  // Errors come back here by longjmp; nothing this frame owns is changed after it.
+  return Run(r, row, sink);
 }
 
 }  // namespace plat::codec

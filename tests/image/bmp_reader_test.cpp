@@ -2,10 +2,10 @@
 // broken files fail cleanly.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 
-#include "platform/bmp_reader.h"
-#include "platform/gdi.h"
 #include "platform/picture_codecs.h"
 // After the library's headers: the JPEG library defines TRUE and FALSE as macros.
 #include "picture_files.h"
@@ -19,19 +19,13 @@ using pictures::MakeBmp;
 
 // Decoded pixels as 0xRRGGBB, top row first; empty when the file was refused.
 std::vector<std::uint32_t> Decode(const Bytes& file, int* w = nullptr, int* h = nullptr) {
-  plat::HBITMAP b = plat::codec::DecodeBmp(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
-  if (b == nullptr) return {};
-  plat::BITMAP bm{};
-  EXPECT_EQ(plat::GetObjectW(b, sizeof bm, &bm), static_cast<int>(sizeof bm));
-  if (w) *w = bm.bmWidth;
-  if (h) *h = bm.bmHeight;
-  const std::uint8_t* bits = plat::gdi::BitmapBits(b);
-  std::vector<std::uint32_t> out;
-  for (long i = 0; i < static_cast<long>(bm.bmWidth) * bm.bmHeight; ++i)
-    out.push_back(bits[4 * i] | (bits[4 * i + 1] << 8) | (bits[4 * i + 2] << 16));
-  plat::DeleteObject(b);
-  return out;
+  const pictures::Collected c = pictures::DecodeBytes(file, plat::codec::Format::kBmp);
+  if (w) *w = c.shape.width;
+  if (h) *h = c.shape.height;
+  return c.rgb;
 }
+
+constexpr std::uint32_t kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3;
 
 constexpr std::uint32_t R = 0xFF0000, G = 0x00FF00, B = 0x0000FF, W = 0xFFFFFF, K = 0x000000;
 
@@ -97,7 +91,7 @@ std::vector<GoodCase> GoodCases() {
     s.width = 2;
     s.height = 1;
     s.bpp = 16;
-    s.compression = plat::BI_BITFIELDS;
+    s.compression = kBiBitfields;
     s.masks = {0xF800, 0x07E0, 0x001F};
     s.pixels = BmpRows(16, 2, {{0xF800 | 0x001F, 0x07E0}});
     cases.push_back({"16 bits 565 fields", MakeBmp(s), 2, 1, {R | B, G}});
@@ -130,7 +124,7 @@ std::vector<GoodCase> GoodCases() {
     s.width = 2;
     s.height = 1;
     s.bpp = 32;
-    s.compression = plat::BI_BITFIELDS;
+    s.compression = kBiBitfields;
     s.masks = {0x0000FF00, 0x00FF0000, 0xFF000000};
     s.pixels = BmpRows(32, 2, {{0x00001100 | 0x00220000 | 0x33000000, 0x0000FF00}});
     cases.push_back({"V5 bit fields", MakeBmp(s), 2, 1, {0x112233, R}});
@@ -140,7 +134,7 @@ std::vector<GoodCase> GoodCases() {
     s.width = 4;
     s.height = 3;
     s.bpp = 8;
-    s.compression = plat::BI_RLE8;
+    s.compression = kBiRle8;
     s.clrUsed = 3;
     s.palette = {K, R, G};
     s.pixels = Bytes("\x04\x01\x00\x00\x00\x03\x02\x00\x02\x00\x00\x00\x00\x02\x01\x00\x01\x02\x00\x01", 20);
@@ -152,7 +146,7 @@ std::vector<GoodCase> GoodCases() {
     s.width = 5;
     s.height = 1;
     s.bpp = 4;
-    s.compression = plat::BI_RLE4;
+    s.compression = kBiRle4;
     s.clrUsed = 3;
     s.palette = {K, R, G};
     s.pixels = Bytes("\x02\x12\x00\x03\x21\x00\x00\x01", 8);
@@ -202,7 +196,7 @@ TEST(BmpReader, RefusesBrokenFiles) {
   rle.width = 2;
   rle.height = 1;
   rle.bpp = 8;
-  rle.compression = plat::BI_RLE8;
+  rle.compression = kBiRle8;
   rle.palette = {K, W};
   rle.clrUsed = 2;
   auto rleFile = [&](const Bytes& code, std::int32_t height = 1) {
@@ -215,7 +209,7 @@ TEST(BmpReader, RefusesBrokenFiles) {
   BmpSpec fields;
   fields.width = 1;
   fields.bpp = 32;
-  fields.compression = plat::BI_BITFIELDS;
+  fields.compression = kBiBitfields;
   fields.masks = {0x00FF0000, 0x0000F0F0, 0x000000FF};
   fields.pixels = Bytes(4, '\0');
 
@@ -235,7 +229,7 @@ TEST(BmpReader, RefusesBrokenFiles) {
       {"two planes", patched(26, 2, 2)},
       {"7 bits per pixel", patched(28, 7, 2)},
       {"compression 4", patched(30, 4)},
-      {"RLE8 at 24 bits", patched(30, plat::BI_RLE8)},
+      {"RLE8 at 24 bits", patched(30, kBiRle8)},
       {"absurd size, few bytes", patched(22, 60000) .replace(18, 4, Bytes("\x60\xEA\x00\x00", 4))},
       {"width overflows the surface", patched(18, 0x7FFFFFFF)},
       {"pixel offset past the end", patched(10, static_cast<std::uint32_t>(good.size() + 10))},
@@ -253,15 +247,33 @@ TEST(BmpReader, RefusesBrokenFiles) {
   for (const auto& c : cases) EXPECT_TRUE(Decode(c.file).empty()) << c.note;
 }
 
-TEST(BmpReader, LoadsFromFileAndRefusesWhatIsNotAFile) {
+TEST(PictureFile, ReadsRegularFilesOnly) {
   pictures::TempDir dir;
-  const std::string good = dir.Write("a.bmp", pictures::Bmp24(2, 1, {R, B}));
-  plat::HBITMAP b = plat::SHLoadDIBitmap(pictures::U16(good).c_str());
-  ASSERT_NE(b, nullptr);
-  EXPECT_TRUE(plat::DeleteObject(b));
-  EXPECT_EQ(plat::SHLoadDIBitmap(pictures::U16(dir.path() + "/missing.bmp").c_str()), nullptr);
-  EXPECT_EQ(plat::SHLoadDIBitmap(pictures::U16(dir.path()).c_str()), nullptr) << "a directory";
-  EXPECT_EQ(plat::SHLoadDIBitmap(nullptr), nullptr);
+  const Bytes bytes = pictures::Bmp24(2, 1, {R, B});
+  const std::string good = dir.Write("a.bmp", bytes);
+  const std::string empty = dir.Write("empty.bmp", Bytes());
+  const std::string fifo = dir.Path("fifo.bmp");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::vector<std::uint8_t> got;
+  EXPECT_TRUE(plat::codec::ReadPictureFile(pictures::U16(good).c_str(), got));
+  EXPECT_EQ(Bytes(got.begin(), got.end()), bytes);
+  EXPECT_TRUE(plat::codec::ReadPictureFile(pictures::U16(empty).c_str(), got));
+  EXPECT_TRUE(got.empty());
+  const struct {
+    const char* note;
+    std::string path;
+  } refused[] = {
+      {"missing", dir.path() + "/missing.bmp"},
+      {"a directory", dir.path()},
+      {"a FIFO nobody writes to: refused at once, not waited on", fifo},
+      {"a character device", "/dev/null"},
+  };
+  for (const auto& c : refused) {
+    got.assign(3, 1);
+    EXPECT_FALSE(plat::codec::ReadPictureFile(pictures::U16(c.path).c_str(), got)) << c.note;
+    EXPECT_TRUE(got.empty()) << c.note;
+  }
+  EXPECT_FALSE(plat::codec::ReadPictureFile(nullptr, got));
 }
 
 }  // namespace

@@ -84,14 +84,11 @@ TEST(EmulatorRaster, SavesThePictureAsPng) {
   ASSERT_TRUE(printer_sim::WriteRasterPng(got[0], path));
   std::ifstream in(path, std::ios::binary);
   const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const auto* data = reinterpret_cast<const std::uint8_t*>(file.data());
-  int w = 0, h = 0;
-  ASSERT_TRUE(plat::codec::PngSize(data, file.size(), &w, &h));
-  ASSERT_EQ(w, 16);
-  ASSERT_EQ(h, 2);
-  std::vector<std::uint8_t> bits(16 * 2 * 4);
-  ASSERT_TRUE(plat::codec::PngDecode(data, file.size(), bits.data(), 16 * 4, 16, 2));
-  for (int i = 0; i < 32; ++i) EXPECT_EQ(bits[4 * i], kPixels[i] ? 0 : 255) << "pixel " << i;
+  const pictures::Collected png = pictures::DecodeBytes(file);
+  ASSERT_EQ(png.shape.width, 16);
+  ASSERT_EQ(png.shape.height, 2);
+  ASSERT_EQ(png.rgb.size(), 32u);
+  for (int i = 0; i < 32; ++i) EXPECT_EQ(png.rgb[i] & 0xFF, kPixels[i] ? 0u : 255u) << "pixel " << i;
 
   Command plain;
   plain.bytes = "P1,1\r";

@@ -6,6 +6,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +16,9 @@
 #include <vector>
 
 #include <jpeglib.h>
+
+#include "platform/picture_codecs.h"
+#include "platform/seams.h"
 
 namespace pictures {
 
@@ -175,7 +179,7 @@ inline Bytes PngRgb(int width, int height, const std::vector<std::uint32_t>& rgb
 
 // A JPEG of top-down 0xRRGGBB pixels (components 1: grey from the blue byte).
 inline Bytes Jpeg(int width, int height, const std::vector<std::uint32_t>& rgb, int components = 3,
-                  int quality = 95) {
+                  int quality = 95, bool progressive = false) {
   jpeg_compress_struct c;
   jpeg_error_mgr err;
   c.err = jpeg_std_error(&err);
@@ -189,6 +193,7 @@ inline Bytes Jpeg(int width, int height, const std::vector<std::uint32_t>& rgb, 
   c.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(&c);
   jpeg_set_quality(&c, quality, TRUE);
+  if (progressive) jpeg_simple_progression(&c);
   jpeg_start_compress(&c, TRUE);
   std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * components);
   for (int y = 0; y < height; ++y) {
@@ -256,6 +261,55 @@ inline Bytes Gif(int screenW, int screenH, const std::vector<std::uint32_t>& col
   return out;
 }
 
+// While it lives, refuses the allocation numbered `allowed` (from 0) of those that ask the seam.
+class AllocationRefusal {
+ public:
+  explicit AllocationRefusal(int allowed) : allowed_(allowed) { plat::test::SetFaultHook(&Hook, this); }
+  ~AllocationRefusal() { plat::test::SetFaultHook(nullptr, nullptr); }
+  AllocationRefusal(const AllocationRefusal&) = delete;
+  AllocationRefusal& operator=(const AllocationRefusal&) = delete;
+  // Whether that allocation was asked for (and so refused).
+  bool refused() const { return seen_ > allowed_; }
+
+ private:
+  static long Hook(plat::test::Op op, std::size_t, void* user) {
+    auto* self = static_cast<AllocationRefusal*>(user);
+    if (op != plat::test::Op::kAllocate) return plat::test::kPass;
+    return self->seen_++ == self->allowed_ ? plat::test::kFail : plat::test::kPass;
+  }
+  int allowed_;
+  int seen_ = 0;
+};
+
+// A field of /proc/self/status in kB ("VmRSS:", "VmHWM:"); -1 when it cannot be read.
+inline long ProcStatusKb(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const std::string f(field);
+  while (std::getline(in, line))
+    if (line.rfind(f, 0) == 0) return std::stol(line.substr(f.size()));
+  return -1;
+}
+
+// A photograph-like picture of 0xRRGGBB pixels: smooth gradients, a few hard shapes, a little
+// noise.
+inline std::vector<std::uint32_t> Photo(int w, int h) {
+  std::vector<std::uint32_t> v(static_cast<std::size_t>(w) * h);
+  std::uint32_t seed = 1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      const int n = static_cast<int>((seed >> 16) & 15) - 8;
+      int r = x * 255 / w, g = y * 255 / h, b = (x + y) * 255 / (w + h);
+      const int dx = x - w / 2, dy = y - h / 3;
+      if (dx * dx + dy * dy < 200 * 200) r = g = b = 30;
+      if (y > h * 2 / 3 && (x / 64) % 2 == 0) r = g = b = 250;
+      auto c = [n](int v) { return static_cast<std::uint32_t>(std::min(255, std::max(0, v + n))); };
+      v[static_cast<std::size_t>(y) * w + x] = (c(r) << 16) | (c(g) << 8) | c(b);
+    }
+  return v;
+}
+
 // A private folder for picture files, removed with its files afterwards.
 class TempDir {
  public:
@@ -286,5 +340,40 @@ class TempDir {
 };
 
 inline std::u16string U16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+// A decoder's output collected into a whole picture of 0xRRGGBB values, top row first, white
+// where the decoder gives nothing.
+struct Collected final : plat::codec::PixelSink {
+  bool begun = false;
+  plat::codec::Shape shape;
+  int given = 0;  // rows of PutRow
+  std::vector<std::uint32_t> rgb;
+  bool Begin(const plat::codec::Shape& s) override {
+    begun = true;
+    shape = s;
+    rgb.assign(static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height), 0xFFFFFF);
+    return true;
+  }
+  void Put(int y, int x, std::uint32_t px) {
+    rgb.at(static_cast<std::size_t>(shape.top + y) * shape.width + static_cast<std::size_t>(shape.left + x)) =
+        px & 0xFFFFFF;
+  }
+  void PutRow(const std::uint32_t* bgrx) override {
+    for (int x = 0; x < shape.regionWidth; ++x) Put(given, x, bgrx[x]);
+    ++given;
+  }
+  void PutPixels(int y, int x, int step, const std::uint32_t* bgrx, int count) override {
+    for (int k = 0; k < count; ++k) Put(y, x + k * step, bgrx[k]);
+  }
+};
+
+// Decodes with the reader of the format (kUnknown: by content); rgb is empty when it failed.
+inline Collected DecodeBytes(const Bytes& file, plat::codec::Format format = plat::codec::Format::kUnknown) {
+  const auto* data = reinterpret_cast<const std::uint8_t*>(file.data());
+  if (format == plat::codec::Format::kUnknown) format = plat::codec::Sniff(data, file.size());
+  Collected c;
+  if (!plat::codec::Decode(format, data, file.size(), c)) c.rgb.clear();
+  return c;
+}
 
 }  // namespace pictures

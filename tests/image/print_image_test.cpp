@@ -3,10 +3,18 @@
 // nothing and leave nothing behind.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+
 #include "image/print_image.h"
 #include "kvrsdk.h"
-#include "platform/gdi.h"
-#include "platform/imaging.h"
 #include "platform/seams.h"
 #include "printer/command_buffer.h"
 #include "printer/context.h"
@@ -48,14 +56,11 @@ class PrintImageTest : public ::testing::Test {
     plat::test::SetVirtualClock(true);
     ASSERT_EQ(ConnectPrinter(fake_.Port().c_str(), 1000), 0);
     fake_.ClearReceived();
-    live_ = plat::test::LiveGdiObjects();
   }
   void TearDown() override {
-    plat::test::SetPictureFaultHook(nullptr, nullptr);
+    plat::test::SetFaultHook(nullptr, nullptr);
     DisconnectPrinter();
     plat::test::SetVirtualClock(false);
-    EXPECT_EQ(plat::test::LiveGdiObjects(), live_) << "every bitmap and DC released";
-    EXPECT_EQ(plat::test::ComInitCount(), 0) << "COM balanced";
   }
   std::int32_t Print(const std::string& path, bool dither, bool compress, std::int32_t x = 5, std::int32_t y = 7) {
     const std::u16string p = pictures::U16(path);
@@ -74,7 +79,6 @@ class PrintImageTest : public ::testing::Test {
 
   FakePrinter fake_{FakePrinter::Kind::kTcp};
   pictures::TempDir dir_;
-  int live_ = 0;
 };
 
 TEST_F(PrintImageTest, EveryFormatPrintsTheExactCommand) {
@@ -157,45 +161,168 @@ TEST_F(PrintImageTest, PendingStatusStopsBeforeTheFileIsOpened) {
   DORODEZIVUZ->m_nStatus = 0;
 }
 
-TEST_F(PrintImageTest, FailingGraphicsCallsGive400AndReleaseEverything) {
-  using Op = plat::test::PictureOp;
-  const std::string bmp = dir_.Write("logo.bmp", pictures::Bmp24(10, 2, kPixels));
-  const std::string png = dir_.Write("logo.png", pictures::PngRgb(10, 2, kPixels));
-  const Op ops[] = {Op::kGetDC, Op::kCreateCompatibleDC, Op::kSelectObject, Op::kGetObject,
-                    Op::kCreateCompatibleBitmap, Op::kCreateDIBSection, Op::kBitBlt, Op::kStretchDIBits,
-                    Op::kRasterBuffer, Op::kCoCreateInstance};
-  for (Op op : ops) {
-    for (const std::string& path : {bmp, png}) {
-      const bool imagingOnly = op == Op::kCreateCompatibleBitmap || op == Op::kCoCreateInstance;
-      Op failing = op;
-      plat::test::SetPictureFaultHook([](Op o, void* u) { return o == *static_cast<Op*>(u); }, &failing);
-      const std::int32_t r = Print(path, true, op == Op::kRasterBuffer);
-      plat::test::SetPictureFaultHook(nullptr, nullptr);
-      const bool expectFailure = !(imagingOnly && path == bmp);
-      EXPECT_EQ(r, expectFailure ? -400 : 0) << "op " << static_cast<int>(op) << " " << path;
-      if (!expectFailure) Got(kPlain.size());
-      EXPECT_EQ(plat::test::LiveGdiObjects(), live_) << "op " << static_cast<int>(op) << " " << path;
-      EXPECT_EQ(plat::test::ComInitCount(), 0) << "op " << static_cast<int>(op);
+// Every allocation a picture makes refused in turn, each format and each road through the kernels:
+// -400, nothing sent, the collected label content unchanged, and the connection still prints.
+TEST_F(PrintImageTest, RefusedAllocationsGive400AndChangeNothing) {
+  pictures::GifFrame interlaced;
+  interlaced.width = 10;
+  interlaced.height = 2;
+  interlaced.interlace = true;
+  for (std::uint32_t c : kPixels) interlaced.indexes.push_back(c == W ? 1 : 0);
+  std::vector<std::uint16_t> grey;
+  for (std::uint32_t c : kPixels) grey.push_back(c == W ? 255 : 0);
+  const struct {
+    const char* name;
+    Bytes file;
+  } files[] = {
+      {"logo.bmp", pictures::Bmp24(10, 2, kPixels)},
+      {"logo.png", pictures::PngRgb(10, 2, kPixels)},
+      {"interlaced.png", pictures::Png(10, 2, PNG_COLOR_TYPE_GRAY, 8, grey, true)},
+      {"logo.gif", GifOf(kPixels, 10, 2)},
+      {"interlaced.gif", pictures::Gif(10, 2, {K, W}, interlaced)},
+      {"logo.jpg", pictures::Jpeg(10, 2, kPixels)},
+  };
+  ASSERT_EQ(AppendCommand(*DORODEZIVUZ, "T10,10\r", 7), 0);
+  for (const auto& f : files) {
+    const std::string path = dir_.Write(f.name, f.file);
+    for (bool dither : {false, true}) {
+      for (bool compress : {false, true}) {
+        const std::string note = std::string(f.name) + (dither ? " dithered" : "") + (compress ? " LCR" : " LD");
+        ASSERT_EQ(Print(path, dither, compress), 0) << note;
+        std::string whole = Got(13);  // the smallest command there is, and what follows
+        whole += Quiet();
+        fake_.ClearReceived();
+        for (int allowed = 0;; ++allowed) {
+          std::int32_t result = 0;
+          bool refused = false;
+          {
+            pictures::AllocationRefusal refusal(allowed);
+            result = Print(path, dither, compress);
+            refused = refusal.refused();
+          }
+          if (!refused) {  // nothing refused: the whole picture went out
+            ASSERT_EQ(result, 0) << note;
+            EXPECT_GE(allowed, 3) << note << ": the file, the rows and the command at least";
+            EXPECT_EQ(Hex(Got(whole.size())), Hex(whole)) << note;
+            break;
+          }
+          EXPECT_EQ(result, -400) << note << ", allocation " << allowed << " refused";
+          ASSERT_EQ(fake_.Received(), "") << note << ", allocation " << allowed << " refused";
+        }
+      }
     }
+  }
+  ASSERT_EQ(DORODEZIVUZ->m_nCmdLength, 7) << "the collected content stays";
+  EXPECT_EQ(Prints(1, 1), 0);
+  EXPECT_EQ(Got(12), "T10,10\rP1,1\r");
+}
+
+// Only regular files are read: a FIFO (whose open would wait for a writer), a folder or a device
+// gives -400 at once and sends nothing.
+TEST_F(PrintImageTest, WhatIsNotAFileGives400AtOnce) {
+  const std::string fifo = dir_.Path("pipe.png");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string fifoBmp = dir_.Path("pipe.bmp");
+  ASSERT_EQ(mkfifo(fifoBmp.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, fifoBmp, dir_.path(), dir_.path() + "/.bmp", std::string("/dev/zero")}) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Print(path, true, true), -400) << path;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << path;
+  }
+  EXPECT_EQ(Quiet(), "");
+}
+
+// Files that declare sizes far beyond their data. Those the command cannot carry, or past the
+// pixel limit, are refused before any pixel memory; a GIF screen far larger than its only frame
+// prints without a picture of the screen.
+Bytes Rle8Bmp(std::int32_t width, std::int32_t height) {
+  pictures::BmpSpec s;
+  s.width = width;
+  s.height = height;
+  s.bpp = 8;
+  s.compression = 1;  // RLE8
+  s.clrUsed = 2;
+  s.palette = {K, W};
+  s.pixels = Bytes("\x00\x01", 2);  // end of picture at once: all white
+  return pictures::MakeBmp(s);
+}
+
+// A PNG whose header says width x height, with a correct checksum and no data.
+Bytes PngDeclaring(std::uint32_t width, std::uint32_t height) {
+  Bytes png = pictures::Png(1, 1, PNG_COLOR_TYPE_GRAY, 8, {0});
+  const auto be = [&](std::size_t at, std::uint32_t v) {
+    for (int k = 0; k < 4; ++k) png[at + k] = static_cast<char>(v >> (24 - 8 * k));
+  };
+  be(16, width);
+  be(20, height);
+  be(29, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(png.data() + 12), 17)));
+  return png;
+}
+
+// A JPEG whose frame header says width x height.
+Bytes JpegDeclaring(std::uint16_t width, std::uint16_t height, bool progressive = false) {
+  Bytes jpeg = pictures::Jpeg(8, 8, std::vector<std::uint32_t>(64, 0x808080), 3, 95, progressive);
+  const std::size_t sof = jpeg.find(progressive ? "\xFF\xC2" : "\xFF\xC0");
+  jpeg[sof + 5] = static_cast<char>(height >> 8);
+  jpeg[sof + 6] = static_cast<char>(height & 0xFF);
+  jpeg[sof + 7] = static_cast<char>(width >> 8);
+  jpeg[sof + 8] = static_cast<char>(width & 0xFF);
+  return jpeg;
+}
+
+pictures::GifFrame Dot() {
+  pictures::GifFrame dot;
+  dot.indexes = {0};  // black, at the top left
+  return dot;
+}
+
+Bytes OnePixelOnAHugeScreen() { return pictures::Gif(16000, 16000, {K, W}, Dot()); }
+
+Bytes HugeBmp24() {
+  pictures::BmpSpec s;
+  s.width = 65535;
+  s.height = 65535;
+  s.pixels = Bytes(16, '\0');
+  return pictures::MakeBmp(s);
+}
+
+TEST_F(PrintImageTest, HugeDeclaredSizesAreRefusedOrPrintedWithoutThePicture) {
+  const struct {
+    const char* name;
+    Bytes file;
+  } refused[] = {
+      {"rle-4000x70000.bmp", Rle8Bmp(4000, 70000)},
+      {"rle-65535x65535.bmp", Rle8Bmp(65535, 65535)},
+      {"rgb-65535x65535.bmp", HugeBmp24()},
+      {"65535x65535.png", PngDeclaring(65535, 65535)},
+      {"1x65536.png", PngDeclaring(1, 65536)},
+      {"65535x65535.jpg", JpegDeclaring(65535, 65535)},
+      {"progressive 16000x16000.jpg", JpegDeclaring(16000, 16000, true)},
+      {"65535x65535.gif", pictures::Gif(65535, 65535, {K, W}, Dot())},
+      {"past the pixel limit, printable rows.gif", pictures::Gif(16385, 16384, {K, W}, Dot())},
+  };
+  EXPECT_EQ(Rle8Bmp(4000, 70000).size(), 64u);
+  for (const auto& f : refused) {
+    const std::string path = dir_.Write(f.name, f.file);
+    for (bool dither : {false, true}) EXPECT_EQ(Print(path, dither, true), -400) << f.name;
   }
   EXPECT_EQ(Quiet(), "");
 
-  // COM that cannot be initialised does not stop the picture, and is then not uninitialised.
-  Op failing = Op::kCoInitializeEx;
-  plat::test::SetPictureFaultHook([](Op o, void* u) { return o == *static_cast<Op*>(u); }, &failing);
-  ASSERT_EQ(plat::CoInitializeEx(nullptr, plat::COINIT_APARTMENTTHREADED), plat::E_FAIL);
-  plat::test::SetPictureFaultHook(nullptr, nullptr);
-  ASSERT_EQ(plat::CoInitializeEx(nullptr, plat::COINIT_APARTMENTTHREADED), plat::S_OK);
-  plat::test::SetPictureFaultHook([](Op o, void* u) { return o == *static_cast<Op*>(u); }, &failing);
-  EXPECT_EQ(Print(png, false, false), 0);
-  plat::test::SetPictureFaultHook(nullptr, nullptr);
-  EXPECT_EQ(Hex(Got(kPlain.size())), Hex(kPlain));
-  EXPECT_EQ(plat::test::ComInitCount(), 1) << "the caller's initialisation is left alone";
-  // Initialised in the other mode: the change of mode fails, the picture still prints.
-  EXPECT_EQ(Print(png, false, false), 0);
-  EXPECT_EQ(Hex(Got(kPlain.size())), Hex(kPlain));
-  EXPECT_EQ(plat::test::ComInitCount(), 1);
-  plat::CoUninitialize();
+  // 16000 x 16000 from 35 bytes: one black pixel, then white. Dithered or not, that pixel prints.
+  const Bytes gif = OnePixelOnAHugeScreen();
+  EXPECT_LE(gif.size(), 36u);
+  const std::string path = dir_.Write("dot.gif", gif);
+  Bytes code("LCR\x00\x05\x00\x07\x00\xD0\x07\x80\x3E\x80", 13);
+  const long long zeros = 2000LL * 16000 - 1;
+  for (long long k = 0; k < zeros / 255; ++k) code += Bytes("\x00\xFF", 2);
+  code += '\0';
+  code += static_cast<char>(zeros % 255);
+  code += '\r';
+  for (bool dither : {false, true}) {
+    EXPECT_EQ(Print(path, dither, true), 0);
+    EXPECT_EQ(Got(code.size()) == code, true) << (dither ? "dithered" : "threshold");
+  }
+  EXPECT_EQ(Quiet(), "");
 }
 
 TEST_F(PrintImageTest, PicturesTheCommandCannotCarryAreRefused) {
@@ -220,6 +347,130 @@ TEST_F(PrintImageTest, PicturesTheCommandCannotCarryAreRefused) {
   EXPECT_EQ(Print(edge, false, true), 0);
   const std::string got = Got(12 + 2 * 257 + 1);  // 65535 bytes of 0xFF: 257 runs of 255
   EXPECT_EQ(Hex(got.substr(0, 12)), Hex(Bytes("LCR\x00\x05\x00\x07\x00\xFF\xFF\x01\x00", 12)));
+}
+
+// A GIF frame smaller than its screen prints exactly as the whole screen would: the white rows
+// above it are not computed, and below it the diffusion runs on only while errors are left.
+TEST_F(PrintImageTest, AFrameOnItsScreenPrintsAsTheWholePicture) {
+  constexpr int kSw = 40, kSh = 150;
+  std::uint32_t seed = 11;
+  const std::vector<std::uint32_t> colours = {0x101010, 0x7F7F7F, 0x808080, 0xC0C0C0, 0x3050F0, 0xFFFFFF, 0x000000, 0x8A8A8A};
+  for (bool interlace : {false, true}) {
+    pictures::GifFrame f;
+    f.left = 13;
+    f.top = 9;
+    f.width = 21;
+    f.height = 17;
+    f.interlace = interlace;
+    for (int i = 0; i < f.width * f.height; ++i) f.indexes.push_back(static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 29));
+    std::vector<std::uint32_t> screen(kSw * kSh, W);
+    for (int y = 0; y < f.height; ++y)
+      for (int x = 0; x < f.width; ++x) screen[(f.top + y) * kSw + f.left + x] = colours[f.indexes[y * f.width + x]];
+    const std::string gif = dir_.Write(interlace ? "frame-interlaced.gif" : "frame.gif", pictures::Gif(kSw, kSh, colours, f));
+    const std::string png = dir_.Write("screen.png", pictures::PngRgb(kSw, kSh, screen));
+    for (bool dither : {false, true}) {
+      for (bool compress : {false, true}) {
+        ASSERT_EQ(Print(png, dither, compress), 0);
+        std::string want = Got(13);
+        want += Quiet();
+        fake_.ClearReceived();
+        ASSERT_EQ(Print(gif, dither, compress), 0);
+        EXPECT_EQ(Hex(Got(want.size())), Hex(want)) << "interlace " << interlace << " dither " << dither << " compress " << compress;
+      }
+    }
+  }
+}
+
+// Peak resident memory, measured in a child process that connects to a fake printer of its own
+// and prints one file: what one PrintImage adds, and the whole process's peak.
+struct ChildMemory {
+  std::int32_t result = 1;
+  long addedKb = 0;
+  long peakKb = 0;
+};
+
+ChildMemory PrintInChild(const std::string& path, bool dither, bool compress) {
+  int fds[2];
+  EXPECT_EQ(pipe(fds), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    ChildMemory m;
+    {
+      plat::test::SetVirtualClock(true);
+      FakePrinter fake(FakePrinter::Kind::kTcp);
+      if (ConnectPrinter(fake.Port().c_str(), 1000) == 0) {
+        const std::u16string p = pictures::U16(path);
+        // Start the peak afresh (Linux 4.0 on); where that is refused the old peak counts too.
+        { std::ofstream("/proc/self/clear_refs") << "5"; }
+        const long before = pictures::ProcStatusKb("VmRSS:");
+        m.result = PrintImage(0, 0, p.c_str(), dither, compress);
+        m.peakKb = pictures::ProcStatusKb("VmHWM:");
+        m.addedKb = m.peakKb - before;
+        DisconnectPrinter();
+      }
+    }
+    const ssize_t n = write(fds[1], &m, sizeof m);
+    _exit(n == static_cast<ssize_t>(sizeof m) ? 0 : 1);
+  }
+  close(fds[1]);
+  ChildMemory m;
+  EXPECT_EQ(read(fds[0], &m, sizeof m), static_cast<ssize_t>(sizeof m));
+  close(fds[0]);
+  int status = 0;
+  EXPECT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  return m;
+}
+
+// A photograph-sized picture costs far less than one 32-bit surface of it: its rows go straight
+// through the kernels, and only the command is built whole.
+TEST(PictureMemory, OnePhotoAddsLessThanItsSurface) {
+  pictures::TempDir dir;
+  constexpr int kW = 832, kH = 1248;
+  const std::string jpeg = dir.Write("photo.jpg", pictures::Jpeg(kW, kH, pictures::Photo(kW, kH), 3, 90));
+  const std::string png = dir.Write("photo.png", pictures::PngRgb(kW, kH, pictures::Photo(kW, kH)));
+  for (const std::string& path : {jpeg, png}) {
+    for (bool compress : {false, true}) {
+      const ChildMemory m = PrintInChild(path, true, compress);
+      EXPECT_EQ(m.result, 0) << path;
+      EXPECT_GT(m.peakKb, 0) << path;
+      EXPECT_LE(m.addedKb * 1024, 5L * kW * kH) << path << ": 1.25 x 4 bytes a pixel at most";
+      ::testing::Test::RecordProperty(path.substr(path.rfind('/') + 1) + (compress ? "/LCR" : "/LD") + "/added_kb",
+                                      std::to_string(m.addedKb));
+    }
+  }
+}
+
+TEST(PictureMemory, HugeDeclaredSizesStayUnder300MB) {
+  pictures::TempDir dir;
+  const struct {
+    const char* name;
+    Bytes file;
+    std::int32_t result;
+  } files[] = {
+      {"dot.gif", OnePixelOnAHugeScreen(), 0},
+      {"rle-4000x70000.bmp", Rle8Bmp(4000, 70000), -400},
+      {"rle-65535x65535.bmp", Rle8Bmp(65535, 65535), -400},
+      {"rgb-65535x65535.bmp", HugeBmp24(), -400},
+      {"65535x65535.png", PngDeclaring(65535, 65535), -400},
+      {"65535x65535.jpg", JpegDeclaring(65535, 65535), -400},
+      {"progressive 16000x16000.jpg", JpegDeclaring(16000, 16000, true), -400},
+      {"65535x65535.gif", pictures::Gif(65535, 65535, {K, W}, Dot()), -400},
+  };
+  for (const auto& f : files) {
+    const std::string path = dir.Write(f.name, f.file);
+    // The plain command of the printable one is its largest: 32 MB of raster.
+    for (int flags = f.result == 0 ? 0 : 2; flags < 4; ++flags) {
+      const bool dither = (flags & 1) != 0, compress = (flags & 2) != 0;
+      const ChildMemory m = PrintInChild(path, dither, compress);
+      EXPECT_EQ(m.result, f.result) << f.name << " dither " << dither << " compress " << compress;
+      EXPECT_GT(m.peakKb, 0) << f.name;
+      EXPECT_LT(m.peakKb, 300 * 1024) << f.name << " dither " << dither << " compress " << compress;
+      ::testing::Test::RecordProperty(std::string(f.name) + (dither ? "/dither" : "") + (compress ? "/LCR" : "/LD") + "/peak_kb",
+                                      std::to_string(m.peakKb));
+    }
+  }
 }
 
 TEST(PrintImageNoPrinter, NotConnected) {

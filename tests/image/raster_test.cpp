@@ -12,54 +12,55 @@
 #include <fstream>
 #include <iterator>
 
-#include "image/raster.h"
+#include "image/dither.h"
+#include "image/loading.h"
+#include "image/packing.h"
 #include "platform/device.h"
-#include "platform/gdi.h"
 #include "platform/seams.h"
 #include "printer/context.h"
 #include "support/fake_printer.h"
+// After the library's headers: the JPEG library defines TRUE and FALSE as macros.
+#include "picture_files.h"
 
 namespace {
 
 using testing_support::Hex;
 
-// A picture in a memory DC, as the loaders leave it, with its top-down 32-bit header.
+// A picture of 0xXXRRGGBB pixels, as a decoder hands them over.
 class Picture {
  public:
-  Picture(int w, int h, std::uint32_t fill = 0xFFFFFFFF) : w_(w), h_(h) {
-    bmp_ = plat::gdi::NewBitmap(w, h, false);
-    dc_ = plat::CreateCompatibleDC(nullptr);
-    old_ = plat::SelectObject(dc_, bmp_);
-    for (int i = 0; i < w * h; ++i) Set(i % w, i / w, fill);
-    info_.bmiHeader.biSize = 40;
-    info_.bmiHeader.biWidth = w;
-    info_.bmiHeader.biHeight = -h;
-    info_.bmiHeader.biPlanes = 1;
-    info_.bmiHeader.biBitCount = 32;
-  }
-  ~Picture() {
-    plat::SelectObject(dc_, old_);
-    plat::DeleteDC(dc_);
-    plat::DeleteObject(bmp_);
-  }
-  // 0xXXRRGGBB, as the surface stores it
-  void Set(int x, int y, std::uint32_t v) { std::memcpy(Bits() + 4 * (static_cast<std::size_t>(y) * w_ + x), &v, 4); }
-  std::uint32_t Get(int x, int y) const {
-    std::uint32_t v;
-    std::memcpy(&v, Bits() + 4 * (static_cast<std::size_t>(y) * w_ + x), 4);
-    return v;
-  }
-  std::uint8_t* Bits() const { return plat::gdi::BitmapBits(bmp_); }
-  plat::HDC dc() const { return dc_; }
-  const plat::BITMAPINFO* info() const { return &info_; }
+  Picture(int w, int h, std::uint32_t fill = 0xFFFFFFFF) : w_(w), h_(h), px_(static_cast<std::size_t>(w) * h, fill) {}
+  void Set(int x, int y, std::uint32_t v) { px_[static_cast<std::size_t>(y) * w_ + x] = v; }
+  std::uint32_t Get(int x, int y) const { return px_[static_cast<std::size_t>(y) * w_ + x]; }
+  int width() const { return w_; }
+  int height() const { return h_; }
+  const std::uint32_t* Row(int y) const { return px_.data() + static_cast<std::size_t>(y) * w_; }
 
  private:
   int w_, h_;
-  plat::HBITMAP bmp_;
-  plat::HDC dc_;
-  plat::HGDIOBJ old_;
-  plat::BITMAPINFO info_{};
+  std::vector<std::uint32_t> px_;
 };
+
+// The picture through the raster road: in rows top row first, or out of order (every pixel on its
+// own, bottom row first), as the decoders give them.
+std::int32_t Print(KVRSDK& ctx, const Picture& p, bool dither, bool compress, std::int32_t x = 0, std::int32_t y = 0,
+                   bool inOrder = true, PictureKernels kernels = PictureKernels::kFast) {
+  RasterPrinter printer(x, y, dither, compress, nullptr, kernels);
+  plat::codec::Shape shape;
+  shape.width = shape.regionWidth = p.width();
+  shape.height = shape.regionHeight = p.height();
+  shape.inOrder = inOrder;
+  if (!printer.Begin(shape)) return -400;
+  for (int r = 0; r < p.height(); ++r) {
+    if (inOrder) {
+      printer.PutRow(p.Row(r));
+      continue;
+    }
+    const int row = p.height() - 1 - r;
+    for (int c = 0; c < p.width(); ++c) printer.PutPixels(row, c, 1, p.Row(row) + c, 1);
+  }
+  return printer.Send(ctx);
+}
 
 // A connection whose device is a pseudo-terminal; the test reads back what was written from its
 // other side.
@@ -83,14 +84,11 @@ class RasterTest : public ::testing::Test {
     dcb.ByteSize = 8;
     ASSERT_TRUE(plat::SetCommState(ctx_.m_hPort, &dcb));
     ctx_.m_nPortType = kPortDevice;
-    live_ = plat::test::LiveGdiObjects();
   }
   void TearDown() override {
-    plat::test::SetPictureFaultHook(nullptr, nullptr);
     plat::test::SetFaultHook(nullptr, nullptr);
     plat::CloseHandle(ctx_.m_hPort);
     if (master_ >= 0) close(master_);
-    EXPECT_EQ(plat::test::LiveGdiObjects(), live_) << "every bitmap and DC released";
   }
   // Everything written so far: what has arrived, once nothing more comes for a moment.
   std::string Written() {
@@ -107,7 +105,6 @@ class RasterTest : public ::testing::Test {
   KVRSDK ctx_;
   int master_ = -1;
   std::string written_;
-  int live_ = 0;
 };
 
 constexpr std::uint32_t kWhite = 0xFFFFFFFF, kBlack = 0xFF000000;
@@ -145,12 +142,13 @@ TEST_F(RasterTest, CommandsByteForByte) {
        B({'L', 'D', 0, 0, 0, 0, 1, 0, 1, 0, 0xC0, 0x0D})},
   };
   for (const auto& c : cases) {
-    const std::size_t before = Written().size();
     Picture p(c.w, c.h);
     for (std::size_t i = 0; i < c.pixels.size(); ++i) p.Set(static_cast<int>(i) % c.w, static_cast<int>(i) / c.w, c.pixels[i]);
-    const std::int32_t r = c.compress ? bmRLE(ctx_, p.dc(), p.info(), c.x, c.y) : bmRaster(ctx_, p.dc(), p.info(), c.x, c.y);
-    EXPECT_EQ(r, 0) << c.note;
-    EXPECT_EQ(Hex(Written().substr(before)), Hex(c.expected)) << c.note;
+    for (bool inOrder : {true, false}) {
+      const std::size_t before = Written().size();
+      EXPECT_EQ(Print(ctx_, p, false, c.compress, c.x, c.y, inOrder), 0) << c.note;
+      EXPECT_EQ(Hex(Written().substr(before)), Hex(c.expected)) << c.note << (inOrder ? "" : ", out of order");
+    }
   }
 }
 
@@ -179,6 +177,45 @@ TEST(RunLengthCode, Table) {
     const std::string got(reinterpret_cast<const char*>(out.data()), length);
     EXPECT_EQ(Hex(got), Hex("p" + c.expected)) << c.note;
     EXPECT_EQ(out[length], 0xEE) << c.note << ": nothing written past the code";
+  }
+}
+
+// The code of a raster given in pieces (rows, and runs of zeros for white rows) is the code of the
+// whole raster: runs go on across pieces, and stop at 255 wherever that falls.
+TEST(RunLengthCode, PiecesCodeAsOneStream) {
+  std::uint32_t seed = 3;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  for (int round = 0; round < 200; ++round) {
+    std::string raster;
+    std::vector<std::pair<std::size_t, bool>> pieces;  // length, given as zeros
+    const int count = 1 + static_cast<int>(next() >> 28);
+    for (int k = 0; k < count; ++k) {
+      const std::size_t n = (next() >> 16) % 600;
+      const bool zeros = (next() >> 30) == 0;
+      const std::uint32_t kind = next() >> 29;
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t r = next() >> 24;
+        // long runs of 0x00 or 0xFF with a few other bytes between them
+        raster += zeros ? '\0' : static_cast<char>(kind < 3 ? 0x00 : kind < 6 ? 0xFF : (r < 200 ? 0xFF : r));
+      }
+      pieces.emplace_back(n, zeros);
+    }
+    KVRSDK ctx;
+    std::vector<std::uint8_t> whole(2 * raster.size() + 1), pieced(2 * raster.size() + 1, 0xEE);
+    std::size_t length = 0;
+    bmRLEEncode(ctx, whole.data(), &length, reinterpret_cast<const std::uint8_t*>(raster.data()),
+                static_cast<std::uint32_t>(raster.size()));
+    RunLengthCoder coder(pieced.data(), 0);
+    std::size_t at = 0;
+    for (const auto& [n, zeros] : pieces) {
+      if (zeros) coder.PutZeros(n);
+      else coder.Put(reinterpret_cast<const std::uint8_t*>(raster.data()) + at, n);
+      at += n;
+    }
+    coder.Finish();
+    ASSERT_EQ(coder.length(), length) << "round " << round;
+    ASSERT_EQ(std::string(pieced.begin(), pieced.begin() + length), std::string(whole.begin(), whole.begin() + length))
+        << "round " << round;
   }
 }
 
@@ -211,6 +248,53 @@ std::vector<int> ReferenceDither(int w, int h, const std::vector<std::uint32_t>&
   return out;
 }
 
+// The finished rows of a diffusion, collected.
+struct Rows final : RowConsumer {
+  explicit Rows(int w) : width(w) {}
+  void TakeRow(const std::uint8_t* row) override { bytes.insert(bytes.end(), row, row + width); }
+  int width;
+  std::vector<std::uint8_t> bytes;
+};
+
+// The diffusion of the picture with the given kernels; perPixel feeds it through the one-pixel
+// brighten and grey of out-of-order pictures instead of the row kernel.
+std::vector<std::uint8_t> DitherRows(const Picture& p, PictureKernels k, bool perPixel) {
+  Rows rows(p.width());
+  Ditherer d(k);
+  EXPECT_TRUE(d.Start(p.width(), p.height(), &rows));
+  for (int y = 0; y < p.height(); ++y) {
+    std::int16_t* v = d.NextRow();
+    if (perPixel) {
+      for (int x = 0; x < p.width(); ++x) v[x] = BrightGrey(p.Get(x, y));
+    } else {
+      BrightGreyRow(p.Row(y), p.width(), v, k);
+    }
+    d.Push();
+  }
+  return rows.bytes;
+}
+
+// The raster a command carries: bit per pixel, true where it prints.
+std::vector<bool> RasterBits(const std::string& command, bool compress, int w, int h) {
+  const std::size_t bpr = RasterBytesPerRow(static_cast<std::size_t>(w));
+  std::string raster;
+  const std::string code = command.substr(compress ? 12 : 10, command.size() - (compress ? 13 : 11));
+  if (!compress) {
+    raster = code;
+  } else {
+    for (std::size_t i = 0; i < code.size(); ++i) {
+      const char c = code[i];
+      if (c == 0 || c == '\xFF') raster.append(static_cast<unsigned char>(code[++i]), c);
+      else raster += c;
+    }
+  }
+  EXPECT_EQ(raster.size(), bpr * h);
+  std::vector<bool> bits;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) bits.push_back((static_cast<unsigned char>(raster[y * bpr + x / 8]) >> (7 - x % 8)) & 1);
+  return bits;
+}
+
 TEST_F(RasterTest, DiffusionMatchesTheRules) {
   std::uint32_t seed = 12345;
   auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
@@ -229,19 +313,22 @@ TEST_F(RasterTest, DiffusionMatchesTheRules) {
         px.push_back(v & 0xFFFFFF);
         p.Set(i % s.w, i / s.w, (v & 0xFFFFFF) | 0x7F000000);
       }
-      ASSERT_EQ(bmImageProcessing(ctx_, p.dc(), p.info()), 0);
       const std::vector<int> want = ReferenceDither(s.w, s.h, px);
-      for (int i = 0; i < s.w * s.h; ++i) {
-        const std::uint32_t got = p.Get(i % s.w, i / s.w) & 0xFFFFFF;
-        ASSERT_EQ(got, static_cast<std::uint32_t>(want[i]) * 0x010101u)
-            << s.w << "x" << s.h << " round " << round << " pixel " << i;
+      for (bool compress : {false, true}) {
+        for (bool inOrder : {true, false}) {
+          const std::size_t before = Written().size();
+          ASSERT_EQ(Print(ctx_, p, true, compress, 0, 0, inOrder), 0);
+          const std::vector<bool> bits = RasterBits(Written().substr(before), compress, s.w, s.h);
+          for (int i = 0; i < s.w * s.h; ++i)
+            ASSERT_EQ(bits[i], want[i] == 0) << s.w << "x" << s.h << " round " << round << " pixel " << i
+                                             << (compress ? " LCR" : " LD") << (inOrder ? "" : " out of order");
+        }
       }
     }
   }
-  EXPECT_EQ(Written(), "") << "dithering alone sends nothing";
 }
 
-// The stages straight on surfaces, both kernels, at widths and heights around the steps the fast
+// The diffusion straight on rows, both kernels, at widths and heights around the steps the fast
 // code takes (whole vectors, chunks of columns, rows in flight): every result against the rules.
 TEST(DitherStages, MatchTheRulesAtEveryShape) {
   const struct {
@@ -253,6 +340,7 @@ TEST(DitherStages, MatchTheRulesAtEveryShape) {
   for (const auto& s : shapes) {
     const std::size_t n = static_cast<std::size_t>(s.w) * s.h;
     std::vector<std::uint32_t> px(n);
+    Picture p(s.w, s.h);
     for (std::size_t i = 0; i < n; ++i) {
       // Smooth grey with noise, where the shares decide, and bands of the extremes, where the
       // clamps do; the fourth byte varies and must not matter.
@@ -262,51 +350,65 @@ TEST(DitherStages, MatchTheRulesAtEveryShape) {
       if ((x / 5 + y / 3) % 7 == 0) g = (r & 32) ? 255 : 0;
       g = std::clamp(g, 0, 255);
       px[i] = (r & 0xFF000000u) | (static_cast<std::uint32_t>(g) * 0x010101u ^ ((r >> 4) & 0x030303u));
+      p.Set(x, y, px[i]);
     }
     const std::vector<int> want = ReferenceDither(s.w, s.h, px);
-    std::vector<std::uint8_t> source(4 * n);
-    std::memcpy(source.data(), px.data(), source.size());
-    std::vector<std::uint8_t> fastFused;
     for (PictureKernels k : {PictureKernels::kFast, PictureKernels::kPortable}) {
-      for (bool fused : {true, false}) {
+      for (bool perPixel : {false, true}) {
         const std::string note = std::to_string(s.w) + "x" + std::to_string(s.h) +
-                                 (k == PictureKernels::kFast ? " fast" : " portable") + (fused ? " fused" : " stages");
-        std::vector<std::uint8_t> bits(source);
-        if (fused) {
-          ASSERT_TRUE(DitherPixels(bits.data(), s.w, s.h, k)) << note;
-        } else {
-          BrightenPixels(bits.data(), n);
-          GreyPixels(bits.data(), n);
-          ASSERT_TRUE(DiffuseErrors(bits.data(), s.w, s.h, k)) << note;
-        }
-        for (std::size_t i = 0; i < n; ++i) {
-          std::uint32_t got;
-          std::memcpy(&got, bits.data() + 4 * i, 4);
-          ASSERT_EQ(got & 0xFFFFFF, static_cast<std::uint32_t>(want[i]) * 0x010101u)
-              << note << ": pixel " << i % s.w << "," << i / s.w;
-        }
-        if (fastFused.empty()) fastFused = bits;
-        EXPECT_EQ(bits, fastFused) << note << ": the same bytes, the fourth included";
+                                 (k == PictureKernels::kFast ? " fast" : " portable") + (perPixel ? " per pixel" : " rows");
+        const std::vector<std::uint8_t> got = DitherRows(p, k, perPixel);
+        ASSERT_EQ(got.size(), n) << note;
+        for (std::size_t i = 0; i < n; ++i)
+          ASSERT_EQ(got[i], want[i]) << note << ": pixel " << i % s.w << "," << i / s.w;
       }
     }
   }
 }
 
-TEST(DitherStages, NoScratchLeavesTheSurfaceUnchanged) {
-  plat::test::SetPictureFaultHook([](plat::test::PictureOp o, void*) { return o == plat::test::PictureOp::kRasterBuffer; },
-                                  nullptr);
-  std::vector<std::uint8_t> bits(4 * 20 * 3, 0x40);
-  const std::vector<std::uint8_t> before(bits);
+// A diffusion run in two parts, the second given the errors the first left, is one diffusion.
+TEST(DitherStages, ARunGoesOnFromTheErrorsLeftAbove) {
+  const int w = 45, h = 30, split = 11;
+  Picture p(w, h);
+  std::uint32_t seed = 5;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) p.Set(x, y, ((seed = seed * 1103515245u + 12345u) >> 8) & 0xFFFFFF);
   for (PictureKernels k : {PictureKernels::kFast, PictureKernels::kPortable}) {
-    EXPECT_FALSE(DitherPixels(bits.data(), 20, 3, k));
-    EXPECT_FALSE(DiffuseErrors(bits.data(), 20, 3, k));
+    const std::vector<std::uint8_t> whole = DitherRows(p, k, false);
+    Rows rows(w);
+    Ditherer d(k);
+    ASSERT_TRUE(d.Start(w, split, &rows));
+    for (int y = 0; y < split; ++y) {
+      BrightGreyRow(p.Row(y), w, d.NextRow(), k);
+      d.Push();
+    }
+    EXPECT_FALSE(d.LastErrorsZero());
+    const std::vector<std::int16_t> above(d.LastErrors(), d.LastErrors() + w);
+    ASSERT_TRUE(d.Start(w, h - split, &rows, above.data()));
+    for (int y = split; y < h; ++y) {
+      BrightGreyRow(p.Row(y), w, d.NextRow(), k);
+      d.Push();
+    }
+    EXPECT_EQ(rows.bytes, whole) << (k == PictureKernels::kFast ? "fast" : "portable");
   }
-  plat::test::SetPictureFaultHook(nullptr, nullptr);
-  EXPECT_EQ(bits, before);
 }
 
-// Packing of surfaces at widths around whole vectors and bytes, both kernels, against the rule: a
-// bit prints unless blue, green and red are all 255, leftmost pixel in bit 7, rows start on a byte.
+TEST(DitherStages, NoScratchNoDiffusion) {
+  plat::test::SetFaultHook([](plat::test::Op op, std::size_t, void*) -> long {
+    return op == plat::test::Op::kAllocate ? plat::test::kFail : plat::test::kPass;
+  }, nullptr);
+  Rows rows(20);
+  for (PictureKernels k : {PictureKernels::kFast, PictureKernels::kPortable}) {
+    Ditherer d(k);
+    EXPECT_FALSE(d.Start(20, 3, &rows));
+  }
+  plat::test::SetFaultHook(nullptr, nullptr);
+  EXPECT_TRUE(rows.bytes.empty());
+}
+
+// The threshold and the packing, both kernels, at widths around whole vectors and bytes, against
+// the rule: a bit prints unless blue, green and red are all 255, leftmost pixel in bit 7, rows
+// start on a byte.
 TEST(PackStages, MatchTheRuleAtEveryWidth) {
   std::uint32_t seed = 7;
   auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
@@ -326,11 +428,14 @@ TEST(PackStages, MatchTheRuleAtEveryWidth) {
       for (int x = 0; x < w; ++x)
         if ((px[static_cast<std::size_t>(y) * w + x] & 0xFFFFFF) != 0xFFFFFF)
           want[y * bpr + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
-    std::vector<std::uint8_t> bits(4 * px.size());
-    std::memcpy(bits.data(), px.data(), bits.size());
     for (PictureKernels k : {PictureKernels::kFast, PictureKernels::kPortable}) {
       std::vector<std::uint8_t> got(bpr * h + 1, 0xEE);
-      PackRaster(bits.data(), w, h, got.data(), k);
+      std::vector<std::uint8_t> row(static_cast<std::size_t>(w) + 1, 0xEE);
+      for (int y = 0; y < h; ++y) {
+        ThresholdRow(px.data() + static_cast<std::size_t>(y) * w, w, row.data(), k);
+        ASSERT_EQ(row.back(), 0xEE) << "threshold wrote past the row";
+        PackRow(row.data(), w, got.data() + y * bpr, k);
+      }
       const std::string note = "width " + std::to_string(w) + (k == PictureKernels::kFast ? " fast" : " portable");
       EXPECT_EQ(Hex(std::string(got.begin(), got.end() - 1)), Hex(std::string(want.begin(), want.end()))) << note;
       EXPECT_EQ(got.back(), 0xEE) << note << ": nothing written past the raster";
@@ -339,16 +444,15 @@ TEST(PackStages, MatchTheRuleAtEveryWidth) {
 }
 
 TEST_F(RasterTest, DitheredWhiteStaysWhiteAndBlackIsNotSolid) {
-  Picture white(40, 40, kWhite);
-  ASSERT_EQ(bmImageProcessing(ctx_, white.dc(), white.info()), 0);
-  for (int i = 0; i < 40 * 40; ++i) ASSERT_EQ(white.Get(i % 40, i / 40) & 0xFFFFFF, 0xFFFFFFu) << i;
-
-  Picture black(100, 100, kBlack);
-  ASSERT_EQ(bmImageProcessing(ctx_, black.dc(), black.info()), 0);
-  int printed = 0;
-  for (int i = 0; i < 100 * 100; ++i) printed += (black.Get(i % 100, i / 100) & 0xFFFFFF) == 0;
-  EXPECT_GT(printed, 8000);
-  EXPECT_LT(printed, 9000) << "brightened to 38, about 15 per cent stays white";
+  for (PictureKernels k : {PictureKernels::kFast, PictureKernels::kPortable}) {
+    const std::vector<std::uint8_t> white = DitherRows(Picture(40, 40, kWhite), k, false);
+    ASSERT_EQ(white, std::vector<std::uint8_t>(40 * 40, 255));
+    const std::vector<std::uint8_t> black = DitherRows(Picture(100, 100, kBlack), k, false);
+    const auto printed = std::count(black.begin(), black.end(), 0);
+    EXPECT_GT(printed, 8000);
+    EXPECT_LT(printed, 9000) << "brightened to 38, about 15 per cent stays white";
+  }
+  EXPECT_EQ(Written(), "") << "dithering alone sends nothing";
 }
 
 TEST_F(RasterTest, ShortWriteIsReportedAndNotRepeated) {
@@ -357,39 +461,45 @@ TEST_F(RasterTest, ShortWriteIsReportedAndNotRepeated) {
   }, nullptr);
   Picture p(2000, 1, kBlack);  // a device that refuses every write
   for (int x = 1; x < 2000; x += 2) p.Set(x, 0, kWhite);  // 0xAA bytes, which the code keeps as they are
-  EXPECT_EQ(bmRaster(ctx_, p.dc(), p.info(), 0, 0), -300);
-  EXPECT_EQ(bmRLE(ctx_, p.dc(), p.info(), 0, 0), -300);
+  EXPECT_EQ(Print(ctx_, p, false, false), -300);
+  EXPECT_EQ(Print(ctx_, p, false, true), -300);
 }
 
 TEST_F(RasterTest, PicturesThatCannotBeCommandsSendNothing) {
-  struct Fault {
-    plat::test::PictureOp op;
-    const char* note;
-  };
-  const Fault faults[] = {
-      {plat::test::PictureOp::kCreateDIBSection, "no working copy"},
-      {plat::test::PictureOp::kCreateCompatibleDC, "no DC for the copy"},
-      {plat::test::PictureOp::kSelectObject, "copy not selected"},
-      {plat::test::PictureOp::kBitBlt, "copy not made"},
-      {plat::test::PictureOp::kRasterBuffer, "no command buffer"},
-  };
+  // Every allocation of the raster road refused in turn: the command, the scratch rows, the
+  // diffusion's rows, the picture of an out-of-order file.
   Picture p(64, 2, kBlack);
-  for (const Fault& f : faults) {
-    plat::test::PictureOp op = f.op;
-    plat::test::SetPictureFaultHook([](plat::test::PictureOp o, void* u) { return o == *static_cast<plat::test::PictureOp*>(u); }, &op);
-    EXPECT_EQ(bmRaster(ctx_, p.dc(), p.info(), 0, 0), -400) << f.note;
-    EXPECT_EQ(bmRLE(ctx_, p.dc(), p.info(), 0, 0), -400) << f.note;
-    EXPECT_EQ(bmImageProcessing(ctx_, p.dc(), p.info()), -400) << f.note;
-    for (int x = 0; x < 64; ++x) ASSERT_EQ(p.Get(x, 0), kBlack) << f.note << ": picture left as it was";
+  for (bool dither : {false, true}) {
+    for (bool compress : {false, true}) {
+      for (bool inOrder : {true, false}) {
+        for (int allowed = 0;; ++allowed) {
+          const std::size_t before = Written().size();
+          std::int32_t result = 0;
+          bool refused = false;
+          {
+            pictures::AllocationRefusal refusal(allowed);
+            result = Print(ctx_, p, dither, compress, 0, 0, inOrder);
+            refused = refusal.refused();
+          }
+          if (!refused) {  // nothing was refused: the picture went out
+            EXPECT_EQ(result, 0);
+            EXPECT_GE(allowed, 2) << "at least the command and the rows";
+            break;
+          }
+          EXPECT_EQ(result, -400) << "allocation " << allowed << " refused";
+          EXPECT_EQ(Written().size(), before) << "allocation " << allowed << " refused: nothing sent";
+        }
+      }
+    }
   }
-  plat::test::SetPictureFaultHook(nullptr, nullptr);
 
   // The 16-bit fields hold at most 65535 rows and 65535 bytes per row.
+  const std::size_t before = Written().size();
   Picture tall(1, 65536);
   Picture wide(65535 * 8 + 1, 1);
-  EXPECT_EQ(bmRaster(ctx_, tall.dc(), tall.info(), 0, 0), -400);
-  EXPECT_EQ(bmRLE(ctx_, wide.dc(), wide.info(), 0, 0), -400);
-  EXPECT_EQ(Written(), "");
+  EXPECT_EQ(Print(ctx_, tall, false, false), -400);
+  EXPECT_EQ(Print(ctx_, wide, false, true), -400);
+  EXPECT_EQ(Written().size(), before);
 }
 
 }  // namespace

@@ -26,7 +26,6 @@
 #include <gtest/gtest.h>
 
 #include "platform/app.h"
-#include "platform/bmp_reader.h"
 #include "platform/clock.h"
 #include "platform/cmap.h"
 #include "platform/codepage.h"
@@ -36,6 +35,7 @@
 #include "platform/ctime.h"
 #include "platform/device.h"
 #include "platform/files.h"
+#include "platform/picture_codecs.h"
 #include "platform/seams.h"
 #include "platform/utf.h"
 #include "platform/wait.h"

@@ -1,12 +1,9 @@
-// The imaging component: JPEG, PNG and GIF files made by the tests decode through the factory
-// into a bitmap with the expected size and colours; broken files fail; COM is counted per thread.
+// The JPEG, PNG and GIF decoders: files made by the tests decode into the sink with the expected
+// size and colours; broken files fail.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <thread>
 
-#include "platform/gdi.h"
-#include "platform/imaging.h"
 #include "platform/picture_codecs.h"
 // After the library's headers: the JPEG library defines TRUE and FALSE as macros.
 #include "picture_files.h"
@@ -18,46 +15,20 @@ using pictures::Bytes;
 constexpr std::uint32_t R = 0xFF0000, G = 0x00FF00, B = 0x0000FF, W = 0xFFFFFF, K = 0x000000;
 
 struct Decoded {
-  bool created = false;  // CreateImageFromFile succeeded
-  bool drawn = false;
+  bool created = false;  // the header was read: the sink was given the size
+  bool drawn = false;    // the whole picture decoded
   int width = 0, height = 0;
   std::vector<std::uint32_t> rgb;  // top-down 0xRRGGBB
 };
 
-// Runs the whole imaging road: factory, image, size, bitmap, draw.
-Decoded ThroughFactory(const Bytes& file) {
-  pictures::TempDir dir;
-  const std::u16string path = pictures::U16(dir.Write("picture", file));
+Decoded DecodeFile(const Bytes& file) {
+  const pictures::Collected c = pictures::DecodeBytes(file);
   Decoded d;
-  EXPECT_TRUE(plat::SUCCEEDED(plat::CoInitializeEx(nullptr, plat::COINIT_MULTITHREADED)));
-  plat::IImagingFactory* factory = nullptr;
-  EXPECT_EQ(plat::CoCreateInstance(plat::CLSID_ImagingFactory, nullptr, plat::CLSCTX_INPROC_SERVER,
-                                   plat::IID_IImagingFactory, reinterpret_cast<void**>(&factory)),
-            plat::S_OK);
-  plat::IImage* image = nullptr;
-  if (factory != nullptr && plat::SUCCEEDED(factory->CreateImageFromFile(path.c_str(), &image))) {
-    d.created = true;
-    plat::ImageInfo info{};
-    EXPECT_EQ(image->GetImageInfo(&info), plat::S_OK);
-    d.width = static_cast<int>(info.Width);
-    d.height = static_cast<int>(info.Height);
-    plat::HDC screen = plat::GetDC(nullptr);
-    plat::HBITMAP bmp = plat::CreateCompatibleBitmap(screen, d.width, d.height);
-    plat::HDC mem = plat::CreateCompatibleDC(screen);
-    plat::HGDIOBJ old = plat::SelectObject(mem, bmp);
-    const plat::RECT rc{0, 0, d.width, d.height};
-    d.drawn = plat::SUCCEEDED(image->Draw(mem, &rc, nullptr));
-    const std::uint8_t* bits = plat::gdi::BitmapBits(bmp);
-    for (int i = 0; d.drawn && i < d.width * d.height; ++i)
-      d.rgb.push_back(bits[4 * i] | (bits[4 * i + 1] << 8) | (bits[4 * i + 2] << 16));
-    plat::SelectObject(mem, old);
-    plat::DeleteObject(bmp);
-    plat::DeleteDC(mem);
-    plat::ReleaseDC(nullptr, screen);
-    image->Release();
-  }
-  if (factory != nullptr) factory->Release();
-  plat::CoUninitialize();
+  d.created = c.begun;
+  d.drawn = !c.rgb.empty();
+  d.width = c.shape.width;
+  d.height = c.shape.height;
+  d.rgb = c.rgb;
   return d;
 }
 
@@ -69,7 +40,7 @@ bool Near(std::uint32_t a, std::uint32_t b, int tolerance) {
   return true;
 }
 
-TEST(Imaging, PngColourTypesDecodeToBgrx) {
+TEST(Codecs, PngColourTypesDecodeToBgrx) {
   const std::vector<png_color> palette = {{255, 0, 0}, {0, 0, 255}, {0, 0, 0}};
   const struct {
     const char* note;
@@ -87,7 +58,7 @@ TEST(Imaging, PngColourTypesDecodeToBgrx) {
       {"interlaced", pictures::Png(3, 3, PNG_COLOR_TYPE_GRAY, 8, {0, 255, 0, 255, 0, 255, 0, 255, 0}, true), 3, 3, {K, W, K, W, K, W, K, W, K}},
   };
   for (const auto& c : cases) {
-    const Decoded d = ThroughFactory(c.file);
+    const Decoded d = DecodeFile(c.file);
     ASSERT_TRUE(d.drawn) << c.note;
     EXPECT_EQ(d.width, c.width) << c.note;
     EXPECT_EQ(d.height, c.height) << c.note;
@@ -95,12 +66,12 @@ TEST(Imaging, PngColourTypesDecodeToBgrx) {
   }
 }
 
-TEST(Imaging, JpegDecodesWithinTolerance) {
+TEST(Codecs, JpegDecodesWithinTolerance) {
   // Four 16 x 16 quadrants of flat colour; sampled away from the edges that chroma blurs.
   std::vector<std::uint32_t> rgb(32 * 32);
   for (int y = 0; y < 32; ++y)
     for (int x = 0; x < 32; ++x) rgb[y * 32 + x] = y < 16 ? (x < 16 ? R : G) : (x < 16 ? B : W);
-  const Decoded colour = ThroughFactory(pictures::Jpeg(32, 32, rgb));
+  const Decoded colour = DecodeFile(pictures::Jpeg(32, 32, rgb));
   ASSERT_TRUE(colour.drawn);
   EXPECT_EQ(colour.width, 32);
   EXPECT_EQ(colour.height, 32);
@@ -111,14 +82,14 @@ TEST(Imaging, JpegDecodesWithinTolerance) {
   for (const auto& p : samples)
     EXPECT_TRUE(Near(colour.rgb[p.y * 32 + p.x], p.rgb, 24)) << p.x << "," << p.y << ": " << std::hex << colour.rgb[p.y * 32 + p.x];
 
-  const Decoded grey = ThroughFactory(pictures::Jpeg(5, 3, std::vector<std::uint32_t>(15, 0x404040), 1));
+  const Decoded grey = DecodeFile(pictures::Jpeg(5, 3, std::vector<std::uint32_t>(15, 0x404040), 1));
   ASSERT_TRUE(grey.drawn);
   EXPECT_EQ(grey.width, 5);
   EXPECT_EQ(grey.height, 3);
   for (std::uint32_t c : grey.rgb) EXPECT_TRUE(Near(c, 0x404040, 3)) << std::hex << c;
 }
 
-TEST(Imaging, GifFirstFrameOnItsScreen) {
+TEST(Codecs, GifFirstFrameOnItsScreen) {
   pictures::GifFrame f;
   f.left = 1;
   f.top = 1;
@@ -126,23 +97,30 @@ TEST(Imaging, GifFirstFrameOnItsScreen) {
   f.height = 2;
   f.transparent = 2;
   f.indexes = {0, 1, 2, 0};
-  const Decoded d = ThroughFactory(pictures::Gif(3, 3, {R, B, G}, f));
+  const Decoded d = DecodeFile(pictures::Gif(3, 3, {R, B, G}, f));
   ASSERT_TRUE(d.drawn);
   EXPECT_EQ(d.width, 3);
   EXPECT_EQ(d.height, 3);
   EXPECT_EQ(d.rgb, (std::vector<std::uint32_t>{W, W, W, W, R, B, W, W, R})) << "outside the frame and transparent: white";
+
+  pictures::GifFrame off;
+  off.left = 5;  // wholly to the right of the screen
+  off.indexes = {0};
+  const Decoded offScreen = DecodeFile(pictures::Gif(3, 2, {R, B}, off));
+  ASSERT_TRUE(offScreen.drawn);
+  EXPECT_EQ(offScreen.rgb, std::vector<std::uint32_t>(6, W)) << "a frame off the screen leaves it white";
 
   pictures::GifFrame il;
   il.width = 1;
   il.height = 10;
   il.interlace = true;
   for (int y = 0; y < 10; ++y) il.indexes.push_back(static_cast<std::uint8_t>(y % 3));
-  const Decoded i = ThroughFactory(pictures::Gif(1, 10, {R, G, B}, il));
+  const Decoded i = DecodeFile(pictures::Gif(1, 10, {R, G, B}, il));
   ASSERT_TRUE(i.drawn);
   EXPECT_EQ(i.rgb, (std::vector<std::uint32_t>{R, G, B, R, G, B, R, G, B, R})) << "interlaced rows in display order";
 }
 
-TEST(Imaging, BrokenFilesFail) {
+TEST(Codecs, BrokenFilesFail) {
   const Bytes png = pictures::PngRgb(8, 8, std::vector<std::uint32_t>(64, R));
   std::vector<std::uint32_t> noise(64 * 64);
   for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0xFFFFFF;
@@ -174,30 +152,10 @@ TEST(Imaging, BrokenFilesFail) {
       {"GIF cut in its frame", gif.substr(0, gif.size() - 6), true},
   };
   for (const auto& c : cases) {
-    const Decoded d = ThroughFactory(c.file);
+    const Decoded d = DecodeFile(c.file);
     EXPECT_EQ(d.created, c.headerReadable) << c.note;
     EXPECT_FALSE(d.drawn) << c.note;
   }
-}
-
-TEST(Imaging, ComIsCountedPerThread) {
-  ASSERT_EQ(plat::test::ComInitCount(), 0);
-  void* out = nullptr;
-  EXPECT_EQ(plat::CoCreateInstance(plat::CLSID_ImagingFactory, nullptr, plat::CLSCTX_INPROC_SERVER,
-                                   plat::IID_IImagingFactory, &out),
-            plat::CO_E_NOTINITIALIZED);
-  EXPECT_EQ(plat::CoInitializeEx(nullptr, plat::COINIT_APARTMENTTHREADED), plat::S_OK);
-  EXPECT_EQ(plat::CoInitializeEx(nullptr, plat::COINIT_APARTMENTTHREADED), plat::S_FALSE);
-  EXPECT_EQ(plat::CoInitializeEx(nullptr, plat::COINIT_MULTITHREADED), plat::RPC_E_CHANGED_MODE);
-  EXPECT_EQ(plat::test::ComInitCount(), 2);
-  std::thread([] {
-    EXPECT_EQ(plat::test::ComInitCount(), 0) << "another thread starts uninitialised";
-    EXPECT_EQ(plat::CoInitializeEx(nullptr, plat::COINIT_MULTITHREADED), plat::S_OK);
-    plat::CoUninitialize();
-  }).join();
-  plat::CoUninitialize();
-  plat::CoUninitialize();
-  EXPECT_EQ(plat::test::ComInitCount(), 0);
 }
 
 }  // namespace

@@ -1,0 +1,44 @@
+// The sink of the picture fuzz targets: the real size limit of PrintImage, and a check of
+// everything a decoder hands over (region inside the picture, pixels inside the region, rows in
+// order no more than promised).
+#pragma once
+
+#include <cstdlib>
+
+#include "image/picture.h"
+#include "platform/picture_codecs.h"
+
+class CheckingSink final : public plat::codec::PixelSink {
+ public:
+  bool Begin(const plat::codec::Shape& s) override {
+    if (begun_) std::abort();
+    begun_ = true;
+    shape_ = s;
+    if (s.left < 0 || s.top < 0 || s.regionWidth < 0 || s.regionHeight < 0 || s.left > s.width - s.regionWidth ||
+        s.top > s.height - s.regionHeight)
+      std::abort();
+    return PictureFits(s.width, s.height);
+  }
+  void PutRow(const std::uint32_t* bgrx) override {
+    if (!begun_ || !shape_.inOrder || rows_ >= shape_.regionHeight) std::abort();
+    volatile std::uint32_t sum = 0;
+    for (int x = 0; x < shape_.regionWidth; ++x) sum = sum + bgrx[x];
+    ++rows_;
+  }
+  void PutPixels(int y, int x, int step, const std::uint32_t* bgrx, int count) override {
+    if (!begun_ || shape_.inOrder || y < 0 || y >= shape_.regionHeight || x < 0 || step < 1 || count < 1 ||
+        static_cast<long long>(x) + static_cast<long long>(count - 1) * step >= shape_.regionWidth)
+      std::abort();
+    volatile std::uint32_t sum = 0;
+    for (int k = 0; k < count; ++k) sum = sum + bgrx[k];
+  }
+  // After a successful decode every promised row came.
+  void CheckComplete() const {
+    if (!begun_ || (shape_.inOrder && rows_ != shape_.regionHeight)) std::abort();
+  }
+
+ private:
+  bool begun_ = false;
+  plat::codec::Shape shape_;
+  int rows_ = 0;
+};

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <vector>
 
+#include "kvrsdk.h"
 #include "support/alloc.h"
 #include "support/sdklog.h"
 
 namespace {
-constexpr std::int32_t kPictureError = -400;
 // White rows below a region are diffused this many at a time until no error is left.
 constexpr long long kTailRows = 64;
 }  // namespace
@@ -120,15 +120,15 @@ void RasterPrinter::WhiteRowsBelow(long long count) {
 }
 
 std::int32_t RasterPrinter::Send(KVRSDK& ctx) {
-  if (!begun_) return kPictureError;
+  if (!begun_) return KVR_E_PICTURE;
   if (shape_.inOrder) {
-    if (rowsGiven_ != shape_.regionHeight) return kPictureError;
+    if (rowsGiven_ != shape_.regionHeight) return KVR_E_PICTURE;
   } else {
     for (int r = 0; r < region_.height; ++r) RegionRow(region_.Row(r), nullptr);
     regionMemory_.Release();
   }
   WhiteRowsBelow(static_cast<long long>(shape_.height) - shape_.top - shape_.regionHeight);
-  if (!begun_) return kPictureError;
+  if (!begun_) return KVR_E_PICTURE;
   return command_.Send(ctx);
 }
 

@@ -25,7 +25,7 @@ class RasterPrinter final : public plat::codec::PixelSink, private RowConsumer {
   bool Begin(const plat::codec::Shape& shape) override;
   void PutRow(const std::uint32_t* bgrx) override;
   void PutPixels(int y, int x, int step, const std::uint32_t* bgrx, int count) override;
-  // After the decoder succeeded: 0, -300 after a short write, -400 when the picture was incomplete.
+  // After the decoder succeeded: 0, KVR_E_WRITE after a short write, KVR_E_PICTURE when the picture was incomplete.
   std::int32_t Send(KVRSDK& ctx);
 
  private:

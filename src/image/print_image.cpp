@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr std::int32_t kPictureError = -400;
-
 // Status pre-check, then the file through its reader straight into the raster command.
 std::int32_t PrintFile(KVRSDK& ctx, std::int32_t x, std::int32_t y, const char16_t* path, std::uint8_t dither,
                        std::uint8_t compress, bool bitmapFile, const char* logName) {
@@ -19,7 +17,7 @@ std::int32_t PrintFile(KVRSDK& ctx, std::int32_t x, std::int32_t y, const char16
   RasterPrinter printer(x, y, dither == 1, compress == 1, logName);
   if (!LoadPicture(path, bitmapFile, printer)) {
     if (bitmapFile) SdkLog("cPrintBitmap : bmLoadImageFile fail.");
-    return kPictureError;
+    return KVR_E_PICTURE;
   }
   return printer.Send(ctx);
 }
@@ -50,14 +48,13 @@ std::int32_t cPrintJpeg(KVRSDK& ctx, std::int32_t x, std::int32_t y, const char1
 // The flags arrive as the caller's bytes (kvr_bool is a byte inside the library): only 1 is true.
 extern "C" KVRSDK_API std::int32_t PrintImage(std::int32_t x, std::int32_t y, const char16_t* path, kvr_bool dither,
                                               kvr_bool compress) {
-  return RunExport("PrintImage", [&](KVRSDK& c) -> std::int32_t {
-    // Nothing is sent and nothing collected changes before the command is whole, so a failure
-    // of any kind leaves the connection as it was.
-    try {
-      return IsBitmapPath(path) ? cPrintBitmap(c, x, y, path, dither, compress)
-                                : cPrintJpeg(c, x, y, path, dither, compress);
-    } catch (...) {
-      return kPictureError;
-    }
-  });
+  // Nothing is sent and nothing collected changes before the command is whole, so a failure of
+  // any kind, running out of memory included, leaves the connection as it was.
+  return RunExport(
+      "PrintImage",
+      [&](KVRSDK& c) {
+        return IsBitmapPath(path) ? cPrintBitmap(c, x, y, path, dither, compress)
+                                  : cPrintJpeg(c, x, y, path, dither, compress);
+      },
+      EndLine::kLogged, KVR_E_PICTURE);
 }

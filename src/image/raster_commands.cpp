@@ -2,12 +2,11 @@
 
 #include <cstring>
 
+#include "kvrsdk.h"
 #include "printer/transport.h"
 #include "support/sdklog.h"
 
 namespace {
-
-constexpr std::int32_t kWriteError = -300;
 
 // Remainder then quotient of a division by 256 that truncates toward zero, each cut to 8 bits.
 void Put16(std::uint8_t* p, std::int32_t v) {
@@ -78,7 +77,7 @@ std::int32_t RasterCommand::Send(KVRSDK& ctx) {
   std::int32_t result = 0;
   if (written < 0 || static_cast<std::size_t>(written) < length) {
     if (compress_) SdkLog("bmRLE : write fail. len = %d", written);
-    result = kWriteError;
+    result = KVR_E_WRITE;
   }
   buffer_.Release();
   return result;

@@ -25,7 +25,7 @@ class RasterCommand {
   void PutRow(const std::uint8_t* packed);
   // The next count rows, all white.
   void PutWhiteRows(long long count);
-  // Ends and writes the command: 0, or -300 when fewer bytes were written (not sent again).
+  // Ends and writes the command: 0, or KVR_E_WRITE when fewer bytes were written (not sent again).
   std::int32_t Send(KVRSDK& ctx);
 
  private:

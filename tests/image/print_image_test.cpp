@@ -113,8 +113,8 @@ TEST_F(PrintImageTest, UnreadableFilesGive400AndSendNothing) {
       {"a JPEG cut short", dir_.Write("cut.jpg", CutJpeg())},
       {"a folder", dir_.path()},
   };
-  for (const auto& c : cases) EXPECT_EQ(Print(c.path, true, true), -400) << c.note;
-  EXPECT_EQ(PrintImage(0, 0, nullptr, false, false), -400) << "no path";
+  for (const auto& c : cases) EXPECT_EQ(Print(c.path, true, true), KVR_E_PICTURE) << c.note;
+  EXPECT_EQ(PrintImage(0, 0, nullptr, false, false), KVR_E_PICTURE) << "no path";
   EXPECT_EQ(Quiet(), "");
 }
 
@@ -206,7 +206,7 @@ TEST_F(PrintImageTest, RefusedAllocationsGive400AndChangeNothing) {
             EXPECT_EQ(Hex(Got(whole.size())), Hex(whole)) << note;
             break;
           }
-          EXPECT_EQ(result, -400) << note << ", allocation " << allowed << " refused";
+          EXPECT_EQ(result, KVR_E_PICTURE) << note << ", allocation " << allowed << " refused";
           ASSERT_EQ(fake_.Received(), "") << note << ", allocation " << allowed << " refused";
         }
       }
@@ -226,7 +226,7 @@ TEST_F(PrintImageTest, WhatIsNotAFileGives400AtOnce) {
   ASSERT_EQ(mkfifo(fifoBmp.c_str(), 0600), 0);
   for (const std::string& path : {fifo, fifoBmp, dir_.path(), dir_.path() + "/.bmp", std::string("/dev/zero")}) {
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(Print(path, true, true), -400) << path;
+    EXPECT_EQ(Print(path, true, true), KVR_E_PICTURE) << path;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << path;
   }
   EXPECT_EQ(Quiet(), "");
@@ -304,7 +304,7 @@ TEST_F(PrintImageTest, HugeDeclaredSizesAreRefusedOrPrintedWithoutThePicture) {
   EXPECT_EQ(Rle8Bmp(4000, 70000).size(), 64u);
   for (const auto& f : refused) {
     const std::string path = dir_.Write(f.name, f.file);
-    for (bool dither : {false, true}) EXPECT_EQ(Print(path, dither, true), -400) << f.name;
+    for (bool dither : {false, true}) EXPECT_EQ(Print(path, dither, true), KVR_E_PICTURE) << f.name;
   }
   EXPECT_EQ(Quiet(), "");
 
@@ -340,7 +340,7 @@ TEST_F(PrintImageTest, PicturesTheCommandCannotCarryAreRefused) {
       {"65536 rows, PNG", dir_.Write("tall.png", pictures::Png(1, 65536, PNG_COLOR_TYPE_GRAY, 1, {}))},
       {"65536 bytes per row, PNG", dir_.Write("wide.png", pictures::Png(65535 * 8 + 1, 1, PNG_COLOR_TYPE_GRAY, 1, {}))},
   };
-  for (const auto& c : cases) EXPECT_EQ(Print(c.path, false, true), -400) << c.note;
+  for (const auto& c : cases) EXPECT_EQ(Print(c.path, false, true), KVR_E_PICTURE) << c.note;
   EXPECT_EQ(Quiet(), "");
   // The largest that fits still prints.
   const std::string edge = dir_.Write("edge.png", pictures::Png(65535 * 8, 1, PNG_COLOR_TYPE_GRAY, 1, {}));
@@ -450,13 +450,13 @@ TEST(PictureMemory, HugeDeclaredSizesStayUnder300MB) {
     std::int32_t result;
   } files[] = {
       {"dot.gif", OnePixelOnAHugeScreen(), 0},
-      {"rle-4000x70000.bmp", Rle8Bmp(4000, 70000), -400},
-      {"rle-65535x65535.bmp", Rle8Bmp(65535, 65535), -400},
-      {"rgb-65535x65535.bmp", HugeBmp24(), -400},
-      {"65535x65535.png", PngDeclaring(65535, 65535), -400},
-      {"65535x65535.jpg", JpegDeclaring(65535, 65535), -400},
-      {"progressive 16000x16000.jpg", JpegDeclaring(16000, 16000, true), -400},
-      {"65535x65535.gif", pictures::Gif(65535, 65535, {K, W}, Dot()), -400},
+      {"rle-4000x70000.bmp", Rle8Bmp(4000, 70000), KVR_E_PICTURE},
+      {"rle-65535x65535.bmp", Rle8Bmp(65535, 65535), KVR_E_PICTURE},
+      {"rgb-65535x65535.bmp", HugeBmp24(), KVR_E_PICTURE},
+      {"65535x65535.png", PngDeclaring(65535, 65535), KVR_E_PICTURE},
+      {"65535x65535.jpg", JpegDeclaring(65535, 65535), KVR_E_PICTURE},
+      {"progressive 16000x16000.jpg", JpegDeclaring(16000, 16000, true), KVR_E_PICTURE},
+      {"65535x65535.gif", pictures::Gif(65535, 65535, {K, W}, Dot()), KVR_E_PICTURE},
   };
   for (const auto& f : files) {
     const std::string path = dir.Write(f.name, f.file);
@@ -474,7 +474,7 @@ TEST(PictureMemory, HugeDeclaredSizesStayUnder300MB) {
 }
 
 TEST(PrintImageNoPrinter, NotConnected) {
-  EXPECT_EQ(PrintImage(0, 0, u"a.bmp", false, false), -101);
+  EXPECT_EQ(PrintImage(0, 0, u"a.bmp", false, false), KVR_E_NOT_CONNECTED);
 }
 
 }  // namespace

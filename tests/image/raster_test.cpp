@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "kvrsdk.h"
 #include "image/dither.h"
 #include "image/loading.h"
 #include "image/packing.h"
@@ -50,7 +51,7 @@ std::int32_t Print(KVRSDK& ctx, const Picture& p, bool dither, bool compress, st
   shape.width = shape.regionWidth = p.width();
   shape.height = shape.regionHeight = p.height();
   shape.inOrder = inOrder;
-  if (!printer.Begin(shape)) return -400;
+  if (!printer.Begin(shape)) return KVR_E_PICTURE;
   for (int r = 0; r < p.height(); ++r) {
     if (inOrder) {
       printer.PutRow(p.Row(r));
@@ -461,8 +462,8 @@ TEST_F(RasterTest, ShortWriteIsReportedAndNotRepeated) {
   }, nullptr);
   Picture p(2000, 1, kBlack);  // a device that refuses every write
   for (int x = 1; x < 2000; x += 2) p.Set(x, 0, kWhite);  // 0xAA bytes, which the code keeps as they are
-  EXPECT_EQ(Print(ctx_, p, false, false), -300);
-  EXPECT_EQ(Print(ctx_, p, false, true), -300);
+  EXPECT_EQ(Print(ctx_, p, false, false), KVR_E_WRITE);
+  EXPECT_EQ(Print(ctx_, p, false, true), KVR_E_WRITE);
 }
 
 TEST_F(RasterTest, PicturesThatCannotBeCommandsSendNothing) {
@@ -486,7 +487,7 @@ TEST_F(RasterTest, PicturesThatCannotBeCommandsSendNothing) {
             EXPECT_GE(allowed, 2) << "at least the command and the rows";
             break;
           }
-          EXPECT_EQ(result, -400) << "allocation " << allowed << " refused";
+          EXPECT_EQ(result, KVR_E_PICTURE) << "allocation " << allowed << " refused";
           EXPECT_EQ(Written().size(), before) << "allocation " << allowed << " refused: nothing sent";
         }
       }
@@ -497,8 +498,8 @@ TEST_F(RasterTest, PicturesThatCannotBeCommandsSendNothing) {
   const std::size_t before = Written().size();
   Picture tall(1, 65536);
   Picture wide(65535 * 8 + 1, 1);
-  EXPECT_EQ(Print(ctx_, tall, false, false), -400);
-  EXPECT_EQ(Print(ctx_, wide, false, true), -400);
+  EXPECT_EQ(Print(ctx_, tall, false, false), KVR_E_PICTURE);
+  EXPECT_EQ(Print(ctx_, wide, false, true), KVR_E_PICTURE);
   EXPECT_EQ(Written().size(), before);
 }
 

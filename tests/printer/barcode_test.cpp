@@ -300,7 +300,7 @@ TEST_F(Barcodes, FailedBulkWriteKeepsTheCommandForTheNextWrite) {
   const std::u16string filler(1779 - 13, u'f');
   ASSERT_EQ(PrintMaxiCode(1, 2, 0, filler.c_str()), 0);
   plat::test::SetFaultHook(&FailSends, nullptr);
-  EXPECT_EQ(PrintQRCode(3, 4, 1, 1, 1, 0, u"q"), -300);
+  EXPECT_EQ(PrintQRCode(3, 4, 1, 1, 1, 0, u"q"), KVR_E_WRITE);
   const std::string qr = "B23,4,Q,1,M,1,0,'q'\r";
   EXPECT_EQ(ctx().m_nCmdLength, static_cast<std::int32_t>(1779 + qr.size())) << "the command is in the buffer";
   plat::test::SetFaultHook(nullptr, nullptr);
@@ -360,7 +360,7 @@ TEST(LabelContentExports, NeedAConnection) {
       PrintMicroPDF(1, 2, 2, 1, 0, 0, u"x"),
       PrintGS1DataBar(1, 2, 0, 1, 1, 0, 0, 0, u"x"),
   };
-  for (std::size_t i = 0; i < sizeof results / sizeof results[0]; ++i) EXPECT_EQ(results[i], -101) << "export " << i;
+  for (std::size_t i = 0; i < sizeof results / sizeof results[0]; ++i) EXPECT_EQ(results[i], KVR_E_NOT_CONNECTED) << "export " << i;
 }
 
 }  // namespace

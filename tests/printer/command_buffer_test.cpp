@@ -77,9 +77,9 @@ TEST_F(CommandBuffer, PrintDirectGoesAheadOfCollectedContentUnchanged) {
 TEST_F(CommandBuffer, FailedBulkWriteKeepsTheBufferForTheNextPrints) {
   plat::test::SetFaultHook(&FailSends, nullptr);
   const std::string big = Filler(1800, 'c');
-  EXPECT_EQ(Append(big), -300);
+  EXPECT_EQ(Append(big), KVR_E_WRITE);
   EXPECT_EQ(ctx().m_nCmdLength, 1800);
-  EXPECT_EQ(Prints(1, 1), -300);
+  EXPECT_EQ(Prints(1, 1), KVR_E_WRITE);
   EXPECT_EQ(ctx().m_nCmdLength, 1805) << "the print command is kept too";
   plat::test::SetFaultHook(nullptr, nullptr);
   EXPECT_EQ(Prints(1, 2), 0);
@@ -116,8 +116,8 @@ TEST_F(CommandBuffer, OversizedCommandsKeepTheirOrderAndAreNeverCut) {
 
 TEST_F(CommandBuffer, CommandAfterAFailedFlushDoesNotOverrunTheBuffer) {
   plat::test::SetFaultHook(&FailSends, nullptr);
-  EXPECT_EQ(Append(Filler(2000, 'a')), -300);
-  EXPECT_EQ(Append(Filler(100, 'b')), -300) << "no room and the flush fails: refused, buffer kept";
+  EXPECT_EQ(Append(Filler(2000, 'a')), KVR_E_WRITE);
+  EXPECT_EQ(Append(Filler(100, 'b')), KVR_E_WRITE) << "no room and the flush fails: refused, buffer kept";
   EXPECT_EQ(ctx().m_nCmdLength, 2000);
   plat::test::SetFaultHook(nullptr, nullptr);
   EXPECT_EQ(Append(Filler(100, 'b')), 0);
@@ -145,7 +145,7 @@ TEST_F(CommandBuffer, StatusQueryWithoutAnswer) {
   PrinterScript script;
   script.defaultStatus.reset();
   fake_.SetScript(script);
-  EXPECT_EQ(CheckPrinterStatus(), -301);
+  EXPECT_EQ(CheckPrinterStatus(), KVR_E_NO_ANSWER);
   EXPECT_EQ(ctx().m_nStatus, 0x10) << "kept when the query fails";
   EXPECT_EQ(Got(4), "^cu\r");
 }

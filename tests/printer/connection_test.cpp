@@ -73,7 +73,7 @@ TEST_P(Connection, UnsupportedRepliesFail) {
     PrinterScript script;
     script.modelReply = {row.reply};
     FakePrinter fake(GetParam(), script);
-    EXPECT_EQ(ConnectPrinter(fake.Port().c_str(), 1000), -105) << row.note;
+    EXPECT_EQ(ConnectPrinter(fake.Port().c_str(), 1000), KVR_E_OPEN_FAILED) << row.note;
     EXPECT_EQ(DORODEZIVUZ, nullptr) << row.note;
     // Nothing is sent after a failed open: no code-table query.
     EXPECT_EQ(fake.Received().find("*MBR1,3"), std::string::npos) << row.note;
@@ -85,7 +85,7 @@ TEST_P(Connection, SilentPrinterFailsAfterFourSecondsWithTheQueryWrittenTwice) {
   script.modelReply.clear();
   FakePrinter fake(GetParam(), script);
   const plat::DWORD start = plat::GetTickCount();
-  EXPECT_EQ(ConnectPrinter(fake.Port().c_str(), 1000), -105);
+  EXPECT_EQ(ConnectPrinter(fake.Port().c_str(), 1000), KVR_E_OPEN_FAILED);
   const plat::DWORD elapsed = plat::GetTickCount() - start;
   EXPECT_GE(elapsed, 4000u);
   EXPECT_LT(elapsed, 6000u);
@@ -105,7 +105,7 @@ TEST_P(Connection, SecondConnectIsRefusedAndTheFirstKeepsWorking) {
   FakePrinter fake(GetParam());
   ASSERT_EQ(ConnectPrinter(fake.Port().c_str(), 1000), 0);
   KVRSDK* first = DORODEZIVUZ;
-  EXPECT_EQ(ConnectPrinter(fake.Port().c_str(), 1000), -102);
+  EXPECT_EQ(ConnectPrinter(fake.Port().c_str(), 1000), KVR_E_ALREADY_CONNECTED);
   EXPECT_EQ(DORODEZIVUZ, first);
   fake.ClearReceived();
   EXPECT_EQ(PrintDirect("X"), 0);
@@ -123,7 +123,7 @@ TEST_P(Connection, DisconnectDropsCollectedCommandsAndAReconnectStartsAfresh) {
   DORODEZIVUZ->m_nCmdLength = sizeof label - 1;
   EXPECT_EQ(DisconnectPrinter(), 0);
   EXPECT_EQ(fake.ReceivedAfterHandshake(), "");
-  EXPECT_EQ(ClearBuffer(), -101);
+  EXPECT_EQ(ClearBuffer(), KVR_E_NOT_CONNECTED);
 
   ASSERT_EQ(ConnectPrinter(fake.Port().c_str(), 1000), 0);
   EXPECT_EQ(DORODEZIVUZ->m_nCmdLength, 0);
@@ -140,17 +140,17 @@ TEST(ConnectionFailures, FailedConnectLeavesNothingBehind) {
     std::int32_t expected;
     const char* note;
   } rows[] = {
-      {u"NET127.0.0.1", -101, "no colon: an empty device name"},
-      {u"", -101, "empty string"},
-      {nullptr, -101, "NULL port is the empty string"},
-      {u"NET127.0.0.1:1", -105, "nobody listens on port 1"},
-      {u"COM99:9600", -101, "no such device"},
-      {u"../COM1:", -101, "a relative name may not leave the device directory"},
+      {u"NET127.0.0.1", KVR_E_NOT_CONNECTED, "no colon: an empty device name"},
+      {u"", KVR_E_NOT_CONNECTED, "empty string"},
+      {nullptr, KVR_E_NOT_CONNECTED, "NULL port is the empty string"},
+      {u"NET127.0.0.1:1", KVR_E_OPEN_FAILED, "nobody listens on port 1"},
+      {u"COM99:9600", KVR_E_NOT_CONNECTED, "no such device"},
+      {u"../COM1:", KVR_E_NOT_CONNECTED, "a relative name may not leave the device directory"},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(ConnectPrinter(row.port, 1000), row.expected) << row.note;
     EXPECT_EQ(DORODEZIVUZ, nullptr) << row.note;
-    EXPECT_EQ(Prints(1, 1), -101) << row.note;
+    EXPECT_EQ(Prints(1, 1), KVR_E_NOT_CONNECTED) << row.note;
   }
   EXPECT_EQ(DisconnectPrinter(), 0);
 }

@@ -81,7 +81,7 @@ TEST_F(InTempDir, EveryExportWithoutAConnectionReturnsMinus101AndLogsTwoLines) {
   g_bSdkLog = 1;
   for (const Export& e : kExports) {
     std::filesystem::remove(dir_ / "DorOdeziVUZLog.txt");
-    EXPECT_EQ(e.call(), -101) << e.logName;
+    EXPECT_EQ(e.call(), KVR_E_NOT_CONNECTED) << e.logName;
     const auto lines = LogLines();
     ASSERT_EQ(lines.size(), 2u) << e.logName;
     const std::regex stamp(R"(^\d{4}-\d{2}-\d{2} [ \d]\d:[ \d]\d:[ \d]\d\.\d{6}  :  (.*)$)");
@@ -131,7 +131,7 @@ TEST_F(InTempDir, NothingIsWrittenWhileTheSwitchesAreOff) {
   ASSERT_EQ(ConnectPrinter(pty.Port().c_str(), 1000), 0);
   EXPECT_EQ(PrintDirect("serial data"), 0);
   DisconnectPrinter();
-  EXPECT_EQ(ClearBuffer(), -101);
+  EXPECT_EQ(ClearBuffer(), KVR_E_NOT_CONNECTED);
   EXPECT_TRUE(std::filesystem::is_empty(dir_)) << "neither the log nor the write dump appears";
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "kvrsdk.h"
 #include "support/fake_printer.h"
 
 using testing_support::FakePrinter;
@@ -24,7 +25,7 @@ TEST(RewinderExport, ResolvesByItsCppNameAndSendsTheCommand) {
   ASSERT_NE(connect, nullptr);
   ASSERT_NE(disconnect, nullptr);
 
-  EXPECT_EQ(setRewinder(true), -101) << "not connected yet";
+  EXPECT_EQ(setRewinder(true), KVR_E_NOT_CONNECTED) << "not connected yet";
   {
     FakePrinter fake(FakePrinter::Kind::kTcp);
     ASSERT_EQ(connect(fake.Port().c_str(), 1000), 0);

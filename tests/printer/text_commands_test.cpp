@@ -121,7 +121,7 @@ TEST_F(TextCommands, TestLabelGoesOutAtOnceAndLeavesTheCollectedLabel) {
 
 TEST_F(TextCommands, TestLabelShortWriteFails) {
   plat::test::SetFaultHook(&FailSends, nullptr);
-  EXPECT_EQ(PrintTest(), -300);
+  EXPECT_EQ(PrintTest(), KVR_E_WRITE);
 }
 
 TEST_F(TextCommands, LongTextsReachThePrinterWholeAndInOrder) {

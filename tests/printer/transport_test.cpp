@@ -241,7 +241,7 @@ TEST_F(Transport, DeviceThatRefusesEveryWriteCosts102Calls) {
   Hook(plat::test::Op::kWriteFile, plat::test::kFail);
   EXPECT_EQ(Write(*DORODEZIVUZ, "abc", 3), 0);
   EXPECT_EQ(log_.Count(plat::test::Op::kWriteFile), 102);
-  EXPECT_EQ(PrintDirect("abc"), -300);
+  EXPECT_EQ(PrintDirect("abc"), KVR_E_WRITE);
 }
 
 TEST_F(Transport, DeviceThatBreaksOffEveryWriteStillGivesUp) {
@@ -262,7 +262,7 @@ TEST_F(Transport, ShortAndFailedSend) {
   EXPECT_EQ(log_.Count(plat::test::Op::kSend), 1);
   Hook(plat::test::Op::kSend, plat::test::kFail);
   EXPECT_EQ(Write(*DORODEZIVUZ, "0123456789", 10), 0);
-  EXPECT_EQ(PrintDirect("0123456789"), -300);
+  EXPECT_EQ(PrintDirect("0123456789"), KVR_E_WRITE);
   plat::test::SetFaultHook(nullptr, nullptr);
   ASSERT_TRUE(fake.WaitForBytes(4));
   EXPECT_EQ(fake.Received(), "0123");
@@ -317,8 +317,8 @@ TEST_F(Transport, HungUpPrinterGivesWriteFailuresNotSigpipe) {
     result = PrintDirect(block.c_str());
     plat::Sleep(50);
   }
-  EXPECT_EQ(result, -300);
-  EXPECT_EQ(PrintDirect("more"), -300);
+  EXPECT_EQ(result, KVR_E_WRITE);
+  EXPECT_EQ(PrintDirect("more"), KVR_E_WRITE);
 }
 
 }  // namespace

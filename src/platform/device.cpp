@@ -183,13 +183,11 @@ DWORD GetLastError() { return t_lastError; }
 BOOL WriteFile(HANDLE h, const void* data, DWORD count, DWORD* written, void*) {
   if (written) *written = 0;
   if (!Valid(h)) return Fail(ERROR_INVALID_HANDLE);
-  const long fault = test::AskFault(test::Op::kWriteFile, count);
+  const test::Fault fault = test::AskFault(test::Op::kWriteFile, count);
   if (fault == test::kFail) return Fail(ERROR_GEN_FAILURE);
   DWORD want = count;
-  if (fault >= 0 && static_cast<unsigned long>(fault) < want) want = static_cast<DWORD>(fault);
-  const bool failAfter = fault <= test::FailAfter(0);
-  if (failAfter && static_cast<unsigned long>(test::FailAfter(0) - fault) < want)
-    want = static_cast<DWORD>(test::FailAfter(0) - fault);
+  const bool failAfter = fault.kind == test::Fault::Kind::kFailAfter;
+  if ((failAfter || fault.kind == test::Fault::Kind::kShort) && fault.bytes < want) want = static_cast<DWORD>(fault.bytes);
   const auto* p = static_cast<const unsigned char*>(data);
   DWORD done = 0;
   // The write time-out bounds the time without progress, so a slow line that keeps sending is

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/cruntime.h"
+#include "platform/seams.h"
 #include "platform/utf.h"
 
 namespace plat {

@@ -105,12 +105,5 @@ BOOL FindClose(HFIND h);
 // The mask rule of the search, for tests of its own.
 bool MatchesFileMask(const WCHAR* mask, const WCHAR* name);
 
-namespace test {
-// Makes GetModuleFileNameW report path (written with backslashes) instead of the real
-// executable; an empty text makes it fail as when the path is not available. NULL restores.
-void SetModuleFileName(const WCHAR* path);
-// Makes every file look as on a file system that keeps no birth time; false restores.
-void HideBirthTimes(bool hide);
-}  // namespace test
 
 }  // namespace plat

@@ -15,7 +15,7 @@ void SetFaultHook(FaultHook hook, void* user) {
   g_hookUser = user;
 }
 
-long AskFault(Op op, std::size_t requested) { return g_hook ? g_hook(op, requested, g_hookUser) : kPass; }
+Fault AskFault(Op op, std::size_t requested) { return g_hook ? g_hook(op, requested, g_hookUser) : kPass; }
 
 bool AllocationRefused(std::size_t bytes) { return g_hook != nullptr && g_hook(Op::kAllocate, bytes, g_hookUser) == kFail; }
 

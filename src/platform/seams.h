@@ -16,9 +16,9 @@ const std::string& DeviceDirectory();
 void SetVirtualClock(bool on, unsigned divisor = 10);
 bool VirtualClockOn();
 
-// Fault hook for device and socket calls. It is asked before each call; returning kPass lets the
-// call go on unchanged, kFail makes it fail, and a value >= 0 for a write or send caps the bytes
-// handed to the real call (a short write).
+// Fault hook for device and socket calls and for allocations sized by caller data. It is asked
+// before each such call and answers with a Fault: pass, fail, or, for a write or send, a short
+// write (at most n bytes go to the real call) or a write that fails after n bytes.
 enum class Op {
   kCreateFile,
   kWriteFile,
@@ -32,18 +32,35 @@ enum class Op {
   kSend,
   kRecv,
   kSelect,
-  kAllocate,  // requested: the bytes wanted; kFail refuses the allocation
+  kAllocate,  // requested: the bytes wanted; a failure refuses the allocation
 };
-constexpr long kPass = -1;
-constexpr long kFail = -2;
-// For WriteFile: write n bytes, then fail (a device that breaks off part way).
-constexpr long FailAfter(long n) { return -3 - n; }
-using FaultHook = long (*)(Op op, std::size_t requested, void* user);
-void SetFaultHook(FaultHook hook, void* user);
-long AskFault(Op op, std::size_t requested);
 
-// Allocation-failure seam: the library asks it before each allocation whose size comes from the
-// caller's data (texts, commands, pictures); true means that allocation fails as if memory ran out.
+struct Fault {
+  enum class Kind { kPass, kFail, kShort, kFailAfter };
+  Kind kind = Kind::kPass;
+  std::size_t bytes = 0;  // kShort and kFailAfter: the bytes that go to the real call
+};
+constexpr bool operator==(const Fault& a, const Fault& b) { return a.kind == b.kind && a.bytes == b.bytes; }
+constexpr bool operator!=(const Fault& a, const Fault& b) { return !(a == b); }
+constexpr Fault kPass{};
+constexpr Fault kFail{Fault::Kind::kFail, 0};
+// A write or send that hands at most n bytes to the real call.
+constexpr Fault Short(std::size_t n) { return {Fault::Kind::kShort, n}; }
+// For WriteFile: write n bytes, then fail (a device that breaks off part way).
+constexpr Fault FailAfter(std::size_t n) { return {Fault::Kind::kFailAfter, n}; }
+
+using FaultHook = Fault (*)(Op op, std::size_t requested, void* user);
+void SetFaultHook(FaultHook hook, void* user);
+Fault AskFault(Op op, std::size_t requested);
+
+// The library asks this before each allocation whose size comes from the caller's data (texts,
+// commands, pictures): true means that allocation fails as if memory ran out.
 bool AllocationRefused(std::size_t bytes);
+
+// Files: GetModuleFileNameW reports path (written with backslashes) instead of the real
+// executable; an empty text makes it fail as when the path is not available; NULL restores.
+void SetModuleFileName(const char16_t* path);
+// Files: every file looks as on a file system that keeps no birth time; false restores.
+void HideBirthTimes(bool hide);
 
 }  // namespace plat::test

@@ -13,8 +13,6 @@
 
 namespace plat {
 
-using HRESULT = std::int32_t;
-constexpr HRESULT S_OK = 0;
 constexpr HRESULT STRSAFE_E_INSUFFICIENT_BUFFER = static_cast<HRESULT>(0x8007007Au);
 constexpr HRESULT STRSAFE_E_INVALID_PARAMETER = static_cast<HRESULT>(0x80070057u);
 

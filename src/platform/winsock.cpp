@@ -136,10 +136,10 @@ int WsConnect(SOCKET s, const SOCKADDR* name, int namelen) {
 
 int WsSend(SOCKET s, const char* buf, int len, int) {
   if (len < 0) return Fail(WSAEINVAL);
-  const long fault = test::AskFault(test::Op::kSend, static_cast<std::size_t>(len));
+  const test::Fault fault = test::AskFault(test::Op::kSend, static_cast<std::size_t>(len));
   if (fault == test::kFail) return Fail(WSAECONNRESET);
   int want = len;
-  if (fault >= 0 && fault < want) want = static_cast<int>(fault);
+  if (fault.kind == test::Fault::Kind::kShort && fault.bytes < static_cast<std::size_t>(want)) want = static_cast<int>(fault.bytes);
   const int fd = Fd(s);
   const bool blocking = !NonBlocking(fd);
   detail::WriteWait wait(fd, blocking ? SendTimeoutMs(fd) : 0);

@@ -13,6 +13,7 @@ using DWORD = std::uint32_t;
 using LONG = std::int32_t;
 using UINT = std::uint32_t;
 using BOOL = std::int32_t;
+using HRESULT = std::int32_t;
 using WCHAR = char16_t;
 using LPCWSTR = const WCHAR*;
 using LPWSTR = WCHAR*;
@@ -21,6 +22,7 @@ using LPSTR = char*;
 
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
+constexpr HRESULT S_OK = 0;
 constexpr DWORD MAXDWORD = 0xFFFFFFFFu;
 
 // Opaque device handle; INVALID_HANDLE_VALUE marks a failed open, as on Windows.

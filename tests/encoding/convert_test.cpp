@@ -171,7 +171,7 @@ TEST(CCodepage, SetBytesSkipsTheMap) {
 // out of ConvertText, and nothing is left allocated (the sanitizer build checks for leaks).
 TEST(ConvertText, RefusedAllocationThrowsAndLeavesNothing) {
   struct Refuse {
-    static long Big(plat::test::Op op, std::size_t bytes, void*) {
+    static plat::test::Fault Big(plat::test::Op op, std::size_t bytes, void*) {
       return op == plat::test::Op::kAllocate && bytes >= 1000 ? plat::test::kFail : plat::test::kPass;
     }
   };
@@ -199,7 +199,7 @@ TEST(ConvertText, RefusedAllocationThrowsAndLeavesNothing) {
 TEST(ConvertText, LengthFarPastTheTextSizesNoBlock) {
   static std::size_t largest;
   struct Watch {
-    static long Hook(plat::test::Op op, std::size_t bytes, void*) {
+    static plat::test::Fault Hook(plat::test::Op op, std::size_t bytes, void*) {
       if (op == plat::test::Op::kAllocate && bytes > largest) largest = bytes;
       return plat::test::kPass;
     }

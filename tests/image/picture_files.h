@@ -272,7 +272,7 @@ class AllocationRefusal {
   bool refused() const { return seen_ > allowed_; }
 
  private:
-  static long Hook(plat::test::Op op, std::size_t, void* user) {
+  static plat::test::Fault Hook(plat::test::Op op, std::size_t, void* user) {
     auto* self = static_cast<AllocationRefusal*>(user);
     if (op != plat::test::Op::kAllocate) return plat::test::kPass;
     return self->seen_++ == self->allowed_ ? plat::test::kFail : plat::test::kPass;

@@ -395,7 +395,7 @@ TEST(DitherStages, ARunGoesOnFromTheErrorsLeftAbove) {
 }
 
 TEST(DitherStages, NoScratchNoDiffusion) {
-  plat::test::SetFaultHook([](plat::test::Op op, std::size_t, void*) -> long {
+  plat::test::SetFaultHook([](plat::test::Op op, std::size_t, void*) -> plat::test::Fault {
     return op == plat::test::Op::kAllocate ? plat::test::kFail : plat::test::kPass;
   }, nullptr);
   Rows rows(20);
@@ -457,7 +457,7 @@ TEST_F(RasterTest, DitheredWhiteStaysWhiteAndBlackIsNotSolid) {
 }
 
 TEST_F(RasterTest, ShortWriteIsReportedAndNotRepeated) {
-  plat::test::SetFaultHook([](plat::test::Op op, std::size_t, void*) -> long {
+  plat::test::SetFaultHook([](plat::test::Op op, std::size_t, void*) -> plat::test::Fault {
     return op == plat::test::Op::kWriteFile ? plat::test::kFail : plat::test::kPass;
   }, nullptr);
   Picture p(2000, 1, kBlack);  // a device that refuses every write

@@ -1,3 +1,4 @@
+#include "platform/seams.h"
 #include "platform/files.h"
 
 #include <gtest/gtest.h>

@@ -18,7 +18,7 @@ namespace {
 struct Refuse {
   std::size_t low;
   std::size_t high;
-  static long Hook(plat::test::Op op, std::size_t requested, void* user) {
+  static plat::test::Fault Hook(plat::test::Op op, std::size_t requested, void* user) {
     const auto* self = static_cast<const Refuse*>(user);
     if (op == plat::test::Op::kAllocate && requested >= self->low && requested <= self->high) return plat::test::kFail;
     return plat::test::kPass;

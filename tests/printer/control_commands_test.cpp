@@ -19,8 +19,8 @@ using testing_support::PrinterScript;
 
 namespace {
 
-long CapSendsAtOne(plat::test::Op op, std::size_t, void*) {
-  return op == plat::test::Op::kSend ? 1 : plat::test::kPass;
+plat::test::Fault CapSendsAtOne(plat::test::Op op, std::size_t, void*) {
+  return op == plat::test::Op::kSend ? plat::test::Short(1) : plat::test::kPass;
 }
 
 struct ControlRow {

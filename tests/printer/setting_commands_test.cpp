@@ -36,13 +36,13 @@ std::string Bytes(std::initializer_list<int> b) {
 
 // Caps sends to `cap` bytes while armed; `sends` limits how many sends are capped (-1: all).
 struct SendCap {
-  long cap = 1;
+  std::size_t cap = 1;
   int sends = -1;
-  static long Hook(plat::test::Op op, std::size_t, void* user) {
+  static plat::test::Fault Hook(plat::test::Op op, std::size_t, void* user) {
     auto* self = static_cast<SendCap*>(user);
     if (op != plat::test::Op::kSend || self->sends == 0) return plat::test::kPass;
     if (self->sends > 0) --self->sends;
-    return self->cap;
+    return plat::test::Short(self->cap);
   }
 };
 

@@ -92,7 +92,7 @@ TEST(TextData, ArabicAndFarsiIdsGoThroughTheConverters) {
 TEST(TextData, RefusedAllocationThrows) {
   static std::size_t refused;
   struct Refuse {
-    static long Hook(plat::test::Op op, std::size_t bytes, void*) {
+    static plat::test::Fault Hook(plat::test::Op op, std::size_t bytes, void*) {
       return op == plat::test::Op::kAllocate && bytes == refused ? plat::test::kFail : plat::test::kPass;
     }
   };

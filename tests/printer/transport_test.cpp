@@ -28,7 +28,7 @@ namespace {
 struct HookLog {
   std::vector<std::pair<plat::test::Op, std::size_t>> calls;
   plat::test::Op failOp = plat::test::Op::kCreateFile;
-  long answer = plat::test::kPass;
+  plat::test::Fault answer = plat::test::kPass;
   bool active = false;
 
   int Count(plat::test::Op op) const {
@@ -36,7 +36,7 @@ struct HookLog {
     for (const auto& c : calls) n += c.first == op;
     return n;
   }
-  static long Hook(plat::test::Op op, std::size_t requested, void* user) {
+  static plat::test::Fault Hook(plat::test::Op op, std::size_t requested, void* user) {
     auto* self = static_cast<HookLog*>(user);
     self->calls.emplace_back(op, requested);
     return self->active && op == self->failOp ? self->answer : plat::test::kPass;
@@ -51,7 +51,7 @@ class Transport : public ::testing::Test {
     DisconnectPrinter();
     plat::test::SetVirtualClock(false);
   }
-  void Hook(plat::test::Op op, long answer) {
+  void Hook(plat::test::Op op, plat::test::Fault answer) {
     log_.calls.clear();
     log_.failOp = op;
     log_.answer = answer;
@@ -257,7 +257,7 @@ TEST_F(Transport, ShortAndFailedSend) {
   FakePrinter fake(FakePrinter::Kind::kTcp);
   ASSERT_EQ(ConnectPrinter(fake.Port().c_str(), 1000), 0);
   fake.ClearReceived();
-  Hook(plat::test::Op::kSend, 4);
+  Hook(plat::test::Op::kSend, plat::test::Short(4));
   EXPECT_EQ(Write(*DORODEZIVUZ, "0123456789", 10), 4) << "a partial send is not continued";
   EXPECT_EQ(log_.Count(plat::test::Op::kSend), 1);
   Hook(plat::test::Op::kSend, plat::test::kFail);

@@ -35,7 +35,7 @@ std::string ConnectedPrinterTest::PrintAndCollect(std::size_t sizeBeforePrintCom
   return got;
 }
 
-long FailSends(plat::test::Op op, std::size_t, void*) {
+plat::test::Fault FailSends(plat::test::Op op, std::size_t, void*) {
   return op == plat::test::Op::kSend ? plat::test::kFail : plat::test::kPass;
 }
 

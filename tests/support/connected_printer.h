@@ -31,6 +31,6 @@ class ConnectedPrinterTest : public ::testing::Test {
 };
 
 // Fault hook that makes every send fail.
-long FailSends(plat::test::Op op, std::size_t requested, void* user);
+plat::test::Fault FailSends(plat::test::Op op, std::size_t requested, void* user);
 
 }  // namespace testing_support

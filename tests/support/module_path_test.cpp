@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/seams.h"
 #include "platform/files.h"
 
 namespace {

@@ -293,7 +293,7 @@ class TextSizeLimit : public ::testing::Test {
  protected:
   void SetUp() override { plat::test::SetFaultHook(&Hook, &asked_); }
   void TearDown() override { plat::test::SetFaultHook(nullptr, nullptr); }
-  static long Hook(plat::test::Op op, std::size_t bytes, void* user) {
+  static plat::test::Fault Hook(plat::test::Op op, std::size_t bytes, void* user) {
     if (op != plat::test::Op::kAllocate || bytes <= (1u << 20)) return plat::test::kPass;
     static_cast<std::vector<std::size_t>*>(user)->push_back(bytes);
     return plat::test::kFail;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/seams.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/utf.h"

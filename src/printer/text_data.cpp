@@ -53,6 +53,16 @@ std::size_t ScanText(const char16_t* text, unsigned int* units) {
   }
 }
 
+// One conversion into a new block of room bytes and a terminator; NULL when it gives nothing.
+char* ConvertInto(const char16_t* text, int n, UINT codePage, DWORD flags, int room, std::int32_t* count) {
+  CWipedBlock<char> out(static_cast<std::size_t>(room) + 1);
+  const int converted = WideCharToMultiByte(codePage, flags, text, n, out.Data(), room, nullptr, nullptr);
+  if (converted <= 0) return nullptr;
+  *count = converted;
+  out.Data()[converted] = '\0';
+  return out.Release();
+}
+
 char* ConvertAnsi(const char16_t* text, UINT codePage, std::int32_t* count) {
   // One pass finds the length and whether the text may hold a combining mark: every mark lies at
   // U+0300 or above, so without such a unit the composition check has nothing to do and is not
@@ -64,21 +74,13 @@ char* ConvertAnsi(const char16_t* text, UINT codePage, std::int32_t* count) {
   const DWORD flags = units >= 0x0300 ? WC_COMPOSITECHECK : 0;
   const int n = static_cast<int>(length);
   // Two bytes per UTF-16 unit hold the text in any single- or double-byte code page, so one
-  // conversion normally does; the measuring pass is kept for code pages that need more.
-  int room = 2 * n;
-  for (int pass = 0; pass < 2; ++pass) {
-    if (pass == 1) {
-      const int needed = WideCharToMultiByte(codePage, flags, text, n, nullptr, 0, nullptr, nullptr);
-      if (needed <= room || needed == INT_MAX) break;
-      room = needed;
-    }
-    CWipedBlock<char> out(static_cast<std::size_t>(room) + 1);
-    const int converted = WideCharToMultiByte(codePage, flags, text, n, out.Data(), room, nullptr, nullptr);
-    if (converted > 0) {
-      *count = converted;
-      out.Data()[converted] = '\0';
-      return out.Release();
-    }
+  // conversion normally does. Only when it fails is the text measured, and converted once more
+  // if the page needs more room than that.
+  const int room = 2 * n;
+  if (char* out = ConvertInto(text, n, codePage, flags, room, count)) return out;
+  const int needed = WideCharToMultiByte(codePage, flags, text, n, nullptr, 0, nullptr, nullptr);
+  if (needed > room && needed < INT_MAX) {
+    if (char* out = ConvertInto(text, n, codePage, flags, needed, count)) return out;
   }
   return EmptyData(count);
 }

@@ -10,20 +10,13 @@ namespace plat {
 namespace {
 
 template <class C>
-std::size_t Length(const C* s) {
-  std::size_t n = 0;
-  while (s[n] != 0) ++n;
-  return n;
-}
-
-template <class C>
 ErrNo CopyBounded(C* dst, std::size_t size, const C* src) {
   if (dst == nullptr || size == 0) return kEINVAL;
   if (src == nullptr) {
     dst[0] = 0;
     return kEINVAL;
   }
-  const std::size_t n = Length(src);
+  const std::size_t n = TextLength(src);
   if (n >= size) {
     dst[0] = 0;
     return kERANGE;

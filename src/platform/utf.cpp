@@ -1,5 +1,7 @@
 #include "platform/utf.h"
 
+#include "platform/wintypes.h"
+
 namespace plat {
 namespace {
 void PutUtf8(std::string& out, char32_t cp) {
@@ -40,9 +42,7 @@ std::string Utf16ToUtf8(const char16_t* text, std::size_t length) {
 
 std::string Utf16ToUtf8(const char16_t* text) {
   if (text == nullptr) return {};
-  std::size_t n = 0;
-  while (text[n] != 0) ++n;
-  return Utf16ToUtf8(text, n);
+  return Utf16ToUtf8(text, TextLength(text));
 }
 
 std::u16string Utf8ToUtf16(const char* text) {

@@ -25,6 +25,15 @@ constexpr BOOL FALSE = 0;
 constexpr HRESULT S_OK = 0;
 constexpr DWORD MAXDWORD = 0xFFFFFFFFu;
 
+// Characters before the first zero; a NULL text has none. The one length scan of the tree.
+template <class C>
+std::size_t TextLength(const C* s) {
+  if (s == nullptr) return 0;
+  std::size_t n = 0;
+  while (s[n] != 0) ++n;
+  return n;
+}
+
 // Opaque device handle; INVALID_HANDLE_VALUE marks a failed open, as on Windows.
 struct DeviceObject;
 using HANDLE = DeviceObject*;

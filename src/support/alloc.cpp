@@ -34,11 +34,6 @@ WCHAR* NewWide(std::size_t bytes) {
   return p;
 }
 
-std::size_t WideLen(const WCHAR* s) {
-  std::size_t n = 0;
-  while (s[n] != 0) ++n;
-  return n;
-}
 
 }  // namespace
 
@@ -85,7 +80,7 @@ void GrowStringA(char** p, int n) {
 }
 
 void GrowStringW(WCHAR** p, int n) {
-  const std::size_t old = *p ? WideLen(*p) : 0;
+  const std::size_t old = *p ? TextLength(*p) : 0;
   WCHAR* fresh = NewStringW(n > static_cast<int>(old) ? n : static_cast<int>(old));
   if (old) std::memcpy(fresh, *p, old * sizeof(WCHAR));
   SecureDeleteStringW(p);
@@ -113,7 +108,7 @@ void SecureDeleteStringA(char** p) {
 
 void SecureDeleteStringW(WCHAR** p) {
   if (*p == nullptr) return;
-  SecureZero(*p, WideLen(*p) * sizeof(WCHAR));
+  SecureZero(*p, TextLength(*p) * sizeof(WCHAR));
   delete[] *p;
   *p = nullptr;
 }
@@ -129,7 +124,7 @@ int DupStringA(const char* src, char** out) {
 
 int DupStringW(const WCHAR* src, WCHAR** out) {
   if (src == nullptr) return 0;
-  const std::size_t n = WideLen(src);
+  const std::size_t n = TextLength(src);
   WCHAR* p = NewWide((n + 1) * sizeof(WCHAR));
   std::memcpy(p, src, n * sizeof(WCHAR));
   *out = p;
@@ -147,13 +142,13 @@ int CopyStringA(const char* src, char* dst, int n) {
 int CopyStringW(const WCHAR* src, WCHAR* dst, int n) {
   if (src == nullptr || dst == nullptr) return 0;
   std::memset(dst, 0, ByteCount(n) * sizeof(WCHAR));
-  const std::size_t len = WideLen(src);
+  const std::size_t len = TextLength(src);
   std::memcpy(dst, src, (len + 1) * sizeof(WCHAR));
   return static_cast<int>(len);
 }
 
-int SafeStrLen(const char* s) { return s ? static_cast<int>(std::strlen(s)) : 0; }
-int SafeStrLenW(const WCHAR* s) { return s ? static_cast<int>(WideLen(s)) : 0; }
+int SafeStrLen(const char* s) { return static_cast<int>(TextLength(s)); }
+int SafeStrLenW(const WCHAR* s) { return static_cast<int>(TextLength(s)); }
 
 int UnicodeToMultiByte(const WCHAR* text, char** out, UINT codePage) {
   const int len = SafeStrLenW(text);

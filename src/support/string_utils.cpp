@@ -21,10 +21,7 @@ WCHAR g_trimW[kTrimBuffer];
 
 template <class C>
 int Length(const C* s) {
-  if (s == nullptr) return 0;
-  int n = 0;
-  while (s[n] != 0) ++n;
-  return n;
+  return static_cast<int>(plat::TextLength(s));
 }
 
 template <class C>

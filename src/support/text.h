@@ -889,7 +889,6 @@ class CTextT {
   T* m_pData = nullptr;
   std::int32_t m_nLength = 0;
   std::int32_t m_nCapacity = 0;
-  std::int32_t m_nCharSize = kCharSize;
   Other* m_pConvBuf = nullptr;
   std::int32_t m_nConvLen = 0;
   T m_chScratch = 0;

@@ -10,6 +10,8 @@
 // Editing and search: substrings come back as new texts; in-place edits zero every character
 // position they give up; Tokenize and Split return a CTextListT. White space is 9 to 13 and the
 // space (never a character of 128 or more); case changes touch the ASCII letters only.
+// Tokenize and Split are defined in text_split.cpp, where the list class is whole; their callers
+// include support/text_list.h.
 #pragma once
 
 #include <cstdarg>
@@ -553,59 +555,17 @@ class CTextT {
   // The tokens between delimiter characters (any character of delims), empty ones included
   // unless skipEmpty; with appendDelimiter each token keeps the delimiter that ended it. The
   // text after the last delimiter is the last token.
-  CTextListT<T> Tokenize(const CTextT& delims, bool skipEmpty = false, bool appendDelimiter = false) const {
-    CTextListT<T> out;
-    const int nDelims = CLength(delims.m_pData);
-    const int length = GetLength();
-    int begin = 0;
-    for (int i = 0; i <= length; ++i) {
-      const bool last = i == length;
-      if (!last && !IsIn(m_pData[i], delims.m_pData, nDelims)) continue;
-      const int count = i - begin;
-      if (count > 0 || !skipEmpty) {
-        CTextT token(m_pData + begin, count);
-        if (appendDelimiter && !last) token.AppendChar(m_pData[i]);
-        out.Add(token);
-      }
-      begin = i + 1;
-    }
-    return out;
-  }
-  CTextListT<T> Tokenize(T delim, bool skipEmpty = false, bool appendDelimiter = false) const {
-    return Tokenize(CTextT(delim), skipEmpty, appendDelimiter);
-  }
-  CTextListT<T> Tokenize(const T* delims, bool skipEmpty = false, bool appendDelimiter = false) const {
-    return Tokenize(CTextT(delims), skipEmpty, appendDelimiter);
-  }
+  CTextListT<T> Tokenize(const CTextT& delims, bool skipEmpty = false, bool appendDelimiter = false) const;
+  CTextListT<T> Tokenize(T delim, bool skipEmpty = false, bool appendDelimiter = false) const;
+  CTextListT<T> Tokenize(const T* delims, bool skipEmpty = false, bool appendDelimiter = false) const;
 
   // The non-empty runs of non-delimiter characters, found with the platform tokenizer of this
   // width (so a tokenization of the same width that shares its position ends here). With
   // appendFollowing, each token gets the character that follows the token's last occurrence in
   // the whole text, if any.
-  CTextListT<T> Split(const CTextT& delims, bool appendFollowing = false) const {
-    CTextListT<T> out;
-    if (m_nLength == 0) return out;
-    T* text = nullptr;
-    const int length = CopyAlloc(&text);
-    T* set = nullptr;
-    const int nDelims = delims.CopyAlloc(&set);
-    const T* useSet = set != nullptr ? set : EmptyString();
-    for (T* token = PlatformTokenize(text, useSet); token != nullptr; token = PlatformTokenize(nullptr, useSet)) {
-      CTextT piece(token);
-      if (appendFollowing) {
-        const int at = ReverseFind(piece);
-        if (at >= 0) piece += Mid(at + piece.GetLength(), 1);
-      }
-      out.Add(piece);
-    }
-    WipeDelete(text, length);
-    WipeDelete(set, nDelims);
-    return out;
-  }
-  CTextListT<T> Split(T delim, bool appendFollowing = false) const { return Split(CTextT(delim), appendFollowing); }
-  CTextListT<T> Split(const T* delims, bool appendFollowing = false) const {
-    return Split(CTextT(delims), appendFollowing);
-  }
+  CTextListT<T> Split(const CTextT& delims, bool appendFollowing = false) const;
+  CTextListT<T> Split(T delim, bool appendFollowing = false) const;
+  CTextListT<T> Split(const T* delims, bool appendFollowing = false) const;
 
   // ---- Numbers and truth values; an empty text gives -1 (true for ToBool). ----
 
@@ -638,8 +598,8 @@ class CTextT {
   // False only for exactly "false", "False", "FALSE" or "0".
   bool ToBool() const {
     if (m_nLength == 0) return true;
-    static constexpr T kFalse[][6] = {{'f', 'a', 'l', 's', 'e', 0}, {'F', 'a', 'l', 's', 'e', 0},
-                                      {'F', 'A', 'L', 'S', 'E', 0}, {'0', 0, 0, 0, 0, 0}};
+    static constexpr T kFalse[][6] = {
+        {'f', 'a', 'l', 's', 'e', 0}, {'F', 'a', 'l', 's', 'e', 0}, {'F', 'A', 'L', 'S', 'E', 0}, {'0', 0, 0, 0, 0, 0}};
     for (const auto& word : kFalse) {
       if (Compare(word) == 0) return false;
     }
@@ -665,13 +625,6 @@ class CTextT {
     return u == ' ' || (u >= 9 && u <= 13);
   }
 
-  static bool IsIn(T c, const T* set, int n) {
-    for (int i = 0; i < n; ++i) {
-      if (set[i] == c) return true;
-    }
-    return false;
-  }
-
   // A fresh zero-filled buffer of capacityBytes holding the text.
   void Grow(std::int64_t capacityBytes) {
     if (capacityBytes < 0 || capacityBytes > kMaxBytes) throw std::bad_alloc();
@@ -688,21 +641,6 @@ class CTextT {
     std::memmove(m_pData + index + n, m_pData + index, static_cast<std::size_t>(length - index) * kCharSize);
     std::memcpy(m_pData + index, s, static_cast<std::size_t>(n) * kCharSize);
     m_nLength += n * kCharSize;
-  }
-
-  static T* PlatformTokenize(T* text, const T* delims) {
-    if constexpr (kNarrow) {
-      return plat::CrtStrtok(text, delims);
-    } else {
-      return plat::CrtWcstok(text, delims);
-    }
-  }
-
-  // Wipes a CopyAlloc block over its whole length (tokenizing has put zeros inside) and frees it.
-  static void WipeDelete(T* p, int length) {
-    if (p == nullptr) return;
-    SecureZero(p, (static_cast<std::size_t>(length) + 1) * kCharSize);
-    delete[] p;
   }
 
   // A buffer of exactly nBytes holding the nBytes at p.
@@ -796,13 +734,13 @@ class CTextT {
 
   // The ANSI form of a CString in a new block (*size bytes, for the wipe). False on failure.
   static bool AnsiFromCString(const plat::CString& s, char** out, int* size) {
-    const int count = plat::WideCharToMultiByte(plat::CP_ACP, 0, s.GetString(), s.GetLength(), nullptr, 0, nullptr,
-                                                nullptr);
+    const int count =
+        plat::WideCharToMultiByte(plat::CP_ACP, 0, s.GetString(), s.GetLength(), nullptr, 0, nullptr, nullptr);
     if (count <= 0) return false;
     *size = count + 1;
     *out = NewStringA(count);
-    const int m = plat::WideCharToMultiByte(plat::CP_ACP, 0, s.GetString(), s.GetLength(), *out, count, nullptr,
-                                            nullptr);
+    const int m =
+        plat::WideCharToMultiByte(plat::CP_ACP, 0, s.GetString(), s.GetLength(), *out, count, nullptr, nullptr);
     if (m <= 0) return false;
     (*out)[m] = 0;
     return true;
@@ -896,6 +834,3 @@ class CTextT {
 
 using CTextA = CTextT<char>;
 using CTextW = CTextT<char16_t>;
-
-// Tokenize and Split return lists: the list class comes with the text class.
-#include "support/text_list.h"

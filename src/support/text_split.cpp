@@ -92,7 +92,7 @@ CTextListT<T> CTextT<T>::Split(const T* delims, bool appendFollowing) const {
   return Split(CTextT(delims), appendFollowing);
 }
 
-// The members above for both widths.
+// The members above for both widths (text.cpp instantiates the class itself).
 #define KVR_TEXT_SPLIT_MEMBERS(T)                                                 \
   template CTextListT<T> CTextT<T>::Tokenize(const CTextT<T>&, bool, bool) const; \
   template CTextListT<T> CTextT<T>::Tokenize(T, bool, bool) const;                \

@@ -1,0 +1,250 @@
+// The text's storage and the operations built straight on it: set-up, growth and the wiping
+// release of the buffer, construction, assignment, appending, copies out and comparison.
+#include "support/text.h"
+
+#include <cstddef>
+#include <cstring>
+#include <new>
+
+#include "platform/seams.h"
+#include "support/alloc.h"
+
+template <class T>
+CTextT<T>::CTextT() {
+  SetUp(16);
+}
+
+template <class T>
+CTextT<T>::CTextT(T ch) {
+  SetUpWith(&ch, kCharSize);
+}
+
+template <class T>
+CTextT<T>::CTextT(const CTextT& other) {
+  SetUpWith(other.m_pData, other.m_nLength);
+}
+
+template <class T>
+CTextT<T>::CTextT(const T* s) {
+  SetUpWith(s, s != nullptr ? ByteSize(CLength(s)) : 0);
+}
+
+template <class T>
+CTextT<T>::CTextT(const T* p, int count) {
+  SetUpWith(p, p != nullptr && count > 0 ? ByteSize(count) : 0);
+}
+
+template <class T>
+CTextT<T>::CTextT(const plat::CString& s) {
+  SetUp(0);
+  Append(s);
+}
+
+template <class T>
+CTextT<T>::~CTextT() {
+  ReleaseBuffer();
+  ReleaseOther();
+}
+
+template <class T>
+void CTextT<T>::Reset(int n) {
+  if (m_nLength == 0 || n < 0) return;
+  const int bytes = ByteSize(n);
+  T* fresh = Allocate(bytes);
+  ReleaseBuffer();
+  ReleaseOther();
+  Adopt(fresh, bytes);
+}
+
+template <class T>
+CTextT<T>& CTextT<T>::operator=(T ch) {
+  Reset(1);
+  AppendChar(ch);
+  return *this;
+}
+
+template <class T>
+CTextT<T>& CTextT<T>::operator=(const T* s) {
+  if (s == nullptr) {
+    Reset(0);
+    return *this;
+  }
+  if (PointsIntoBuffer(s)) {
+    // The source would be released by Reset: take it through a copy.
+    const CTextT copy(s);
+    return *this = copy;
+  }
+  const int bytes = ByteSize(CLength(s));
+  Reset(bytes / kCharSize);
+  AppendBytes(s, bytes);
+  return *this;
+}
+
+template <class T>
+CTextT<T>& CTextT<T>::operator=(const CTextT& other) {
+  if (&other == this) return *this;
+  if (other.m_nLength == 0) {
+    Reset(0);
+    return *this;
+  }
+  Reset((other.m_nLength + kCharSize - 1) / kCharSize);
+  AppendBytes(other.m_pData, other.m_nLength);
+  return *this;
+}
+
+template <class T>
+CTextT<T>& CTextT<T>::operator=(const plat::CString& s) {
+  Reset(s.GetLength());
+  if (!s.IsEmpty()) Append(s);
+  return *this;
+}
+
+template <class T>
+void CTextT<T>::Append(const T* s) {
+  if (s != nullptr) AppendBytes(s, ByteSize(CLength(s)));
+}
+
+template <class T>
+int CTextT<T>::AppendTo(CTextT& other) const {
+  if (m_nLength == 0) return 0;
+  const int length = GetLength();
+  other.AppendBytes(m_pData, m_nLength);
+  return length;
+}
+
+template <class T>
+int CTextT<T>::CopyTo(void* dst, int nBytes) const {
+  if (m_nLength == 0 || dst == nullptr || nBytes < 0) return 0;
+  const int limit = m_nLength + kCharSize;
+  std::memcpy(dst, m_pData, static_cast<std::size_t>(nBytes < limit ? nBytes : limit));
+  return GetLength();
+}
+
+template <class T>
+int CTextT<T>::CopyAlloc(T** p) const {
+  if (m_nLength == 0 || p == nullptr) return 0;
+  if (*p == nullptr) {
+    if constexpr (kNarrow) {
+      *p = NewStringA(GetLength());
+    } else {
+      *p = NewStringW(GetLength());
+    }
+  }
+  std::memcpy(*p, m_pData, static_cast<std::size_t>(GetLength()) * kCharSize);
+  return GetLength();
+}
+
+template <class T>
+int CTextT<T>::CCompare(const T* a, const T* b, bool noCase) {
+  using U = typename std::make_unsigned<T>::type;
+  for (;; ++a, ++b) {
+    U x = static_cast<U>(*a);
+    U y = static_cast<U>(*b);
+    if (noCase) {
+      if (x >= 'A' && x <= 'Z') x = static_cast<U>(x + 32);
+      if (y >= 'A' && y <= 'Z') y = static_cast<U>(y + 32);
+    }
+    if (x != y) return x < y ? -1 : 1;
+    if (x == 0) return 0;
+  }
+}
+
+template <class T>
+int CTextT<T>::CompareChar(T ch, bool noCase) const {
+  if (GetLength() != 1) return -1;
+  const T one[2] = {ch, 0};
+  return CCompare(m_pData, one, noCase);
+}
+
+template <class T>
+void CTextT<T>::SetUpWith(const void* p, int nBytes) {
+  if (nBytes < 0 || nBytes > kMaxBytes) throw std::bad_alloc();
+  m_pData = Allocate(nBytes);
+  if (nBytes > 0) std::memcpy(m_pData, p, static_cast<std::size_t>(nBytes));
+  m_nLength = nBytes;
+  m_nCapacity = nBytes;
+  m_pConvBuf = nullptr;
+  m_nConvLen = 0;
+}
+
+template <class T>
+void CTextT<T>::SetUp(int nChars) {
+  const int bytes = ByteSize(nChars < 0 ? 0 : nChars);
+  Adopt(Allocate(bytes), bytes);
+}
+
+template <class T>
+void CTextT<T>::Adopt(T* buffer, int capacityBytes) {
+  m_pData = buffer;
+  m_nCapacity = capacityBytes;
+  m_nLength = 0;
+  m_pConvBuf = nullptr;
+  m_nConvLen = 0;
+}
+
+template <class T>
+int CTextT<T>::ByteSize(std::int64_t nChars) {
+  const std::int64_t bytes = nChars * kCharSize;
+  if (nChars < 0 || bytes > kMaxBytes) throw std::bad_alloc();
+  return static_cast<int>(bytes);
+}
+
+template <class T>
+T* CTextT<T>::Allocate(int capacityBytes) {
+  const std::size_t chars = (static_cast<std::size_t>(capacityBytes) + kCharSize - 1) / kCharSize + 1;
+  if (plat::test::AllocationRefused(chars * sizeof(T))) throw std::bad_alloc();
+  return new T[chars]();
+}
+
+template <class T>
+void CTextT<T>::Grow(std::int64_t capacityBytes) {
+  if (capacityBytes < 0 || capacityBytes > kMaxBytes) throw std::bad_alloc();
+  T* fresh = Allocate(static_cast<int>(capacityBytes));
+  std::memcpy(fresh, m_pData, static_cast<std::size_t>(m_nLength));
+  ReleaseBuffer();
+  m_pData = fresh;
+  m_nCapacity = static_cast<int>(capacityBytes);
+}
+
+template <class T>
+void CTextT<T>::AppendBytes(const void* p, int n) {
+  if (p == nullptr || n <= 0) return;
+  if (n > kMaxBytes - m_nLength) throw std::bad_alloc();
+  const int newLength = m_nLength + n;
+  if (m_nCapacity < newLength) {
+    T* fresh = Allocate(newLength);
+    std::memcpy(fresh, m_pData, static_cast<std::size_t>(m_nLength));
+    // Copied before the old buffer goes, so appending a text to itself works.
+    std::memcpy(reinterpret_cast<char*>(fresh) + m_nLength, p, static_cast<std::size_t>(n));
+    ReleaseBuffer();
+    m_pData = fresh;
+    m_nCapacity = newLength;
+  } else {
+    std::memmove(reinterpret_cast<char*>(m_pData) + m_nLength, p, static_cast<std::size_t>(n));
+  }
+  m_nLength = newLength;
+  std::memset(reinterpret_cast<char*>(m_pData) + m_nLength, 0, kCharSize);
+}
+
+template <class T>
+void CTextT<T>::ReleaseBuffer() {
+  if (m_pData == nullptr) return;
+  SecureZero(m_pData, static_cast<std::size_t>(m_nLength) + kCharSize);
+  delete[] m_pData;
+  m_pData = nullptr;
+}
+
+template <class T>
+void CTextT<T>::ReleaseOther() {
+  if (m_pConvBuf != nullptr) {
+    SecureZero(m_pConvBuf, static_cast<std::size_t>(m_nConvLen) * sizeof(Other));
+    delete[] m_pConvBuf;
+    m_pConvBuf = nullptr;
+  }
+  m_nConvLen = 0;
+}
+
+// The class and the members above for both widths; the other text_*.cpp files instantiate
+// their own members.
+template class CTextT<char>;
+template class CTextT<char16_t>;

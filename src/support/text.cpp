@@ -1,49 +1,17 @@
-// The text's storage and the operations built straight on it: set-up, growth and the wiping
-// release of the buffer, construction, assignment, appending, copies out and comparison.
+// The operations built straight on the text's storage that need not be inline: reset, growth,
+// construction from a CString, assignment, copies out and comparison.
 #include "support/text.h"
 
 #include <cstddef>
 #include <cstring>
 #include <new>
 
-#include "platform/seams.h"
 #include "support/alloc.h"
-
-template <class T>
-CTextT<T>::CTextT() {
-  SetUp(16);
-}
-
-template <class T>
-CTextT<T>::CTextT(T ch) {
-  SetUpWith(&ch, kCharSize);
-}
-
-template <class T>
-CTextT<T>::CTextT(const CTextT& other) {
-  SetUpWith(other.m_pData, other.m_nLength);
-}
-
-template <class T>
-CTextT<T>::CTextT(const T* s) {
-  SetUpWith(s, s != nullptr ? ByteSize(CLength(s)) : 0);
-}
-
-template <class T>
-CTextT<T>::CTextT(const T* p, int count) {
-  SetUpWith(p, p != nullptr && count > 0 ? ByteSize(count) : 0);
-}
 
 template <class T>
 CTextT<T>::CTextT(const plat::CString& s) {
   SetUp(0);
   Append(s);
-}
-
-template <class T>
-CTextT<T>::~CTextT() {
-  ReleaseBuffer();
-  ReleaseOther();
 }
 
 template <class T>
@@ -100,11 +68,6 @@ CTextT<T>& CTextT<T>::operator=(const plat::CString& s) {
 }
 
 template <class T>
-void CTextT<T>::Append(const T* s) {
-  if (s != nullptr) AppendBytes(s, ByteSize(CLength(s)));
-}
-
-template <class T>
 int CTextT<T>::AppendTo(CTextT& other) const {
   if (m_nLength == 0) return 0;
   const int length = GetLength();
@@ -157,46 +120,6 @@ int CTextT<T>::CompareChar(T ch, bool noCase) const {
 }
 
 template <class T>
-void CTextT<T>::SetUpWith(const void* p, int nBytes) {
-  if (nBytes < 0 || nBytes > kMaxBytes) throw std::bad_alloc();
-  m_pData = Allocate(nBytes);
-  if (nBytes > 0) std::memcpy(m_pData, p, static_cast<std::size_t>(nBytes));
-  m_nLength = nBytes;
-  m_nCapacity = nBytes;
-  m_pConvBuf = nullptr;
-  m_nConvLen = 0;
-}
-
-template <class T>
-void CTextT<T>::SetUp(int nChars) {
-  const int bytes = ByteSize(nChars < 0 ? 0 : nChars);
-  Adopt(Allocate(bytes), bytes);
-}
-
-template <class T>
-void CTextT<T>::Adopt(T* buffer, int capacityBytes) {
-  m_pData = buffer;
-  m_nCapacity = capacityBytes;
-  m_nLength = 0;
-  m_pConvBuf = nullptr;
-  m_nConvLen = 0;
-}
-
-template <class T>
-int CTextT<T>::ByteSize(std::int64_t nChars) {
-  const std::int64_t bytes = nChars * kCharSize;
-  if (nChars < 0 || bytes > kMaxBytes) throw std::bad_alloc();
-  return static_cast<int>(bytes);
-}
-
-template <class T>
-T* CTextT<T>::Allocate(int capacityBytes) {
-  const std::size_t chars = (static_cast<std::size_t>(capacityBytes) + kCharSize - 1) / kCharSize + 1;
-  if (plat::test::AllocationRefused(chars * sizeof(T))) throw std::bad_alloc();
-  return new T[chars]();
-}
-
-template <class T>
 void CTextT<T>::Grow(std::int64_t capacityBytes) {
   if (capacityBytes < 0 || capacityBytes > kMaxBytes) throw std::bad_alloc();
   T* fresh = Allocate(static_cast<int>(capacityBytes));
@@ -206,45 +129,7 @@ void CTextT<T>::Grow(std::int64_t capacityBytes) {
   m_nCapacity = static_cast<int>(capacityBytes);
 }
 
-template <class T>
-void CTextT<T>::AppendBytes(const void* p, int n) {
-  if (p == nullptr || n <= 0) return;
-  if (n > kMaxBytes - m_nLength) throw std::bad_alloc();
-  const int newLength = m_nLength + n;
-  if (m_nCapacity < newLength) {
-    T* fresh = Allocate(newLength);
-    std::memcpy(fresh, m_pData, static_cast<std::size_t>(m_nLength));
-    // Copied before the old buffer goes, so appending a text to itself works.
-    std::memcpy(reinterpret_cast<char*>(fresh) + m_nLength, p, static_cast<std::size_t>(n));
-    ReleaseBuffer();
-    m_pData = fresh;
-    m_nCapacity = newLength;
-  } else {
-    std::memmove(reinterpret_cast<char*>(m_pData) + m_nLength, p, static_cast<std::size_t>(n));
-  }
-  m_nLength = newLength;
-  std::memset(reinterpret_cast<char*>(m_pData) + m_nLength, 0, kCharSize);
-}
-
-template <class T>
-void CTextT<T>::ReleaseBuffer() {
-  if (m_pData == nullptr) return;
-  SecureZero(m_pData, static_cast<std::size_t>(m_nLength) + kCharSize);
-  delete[] m_pData;
-  m_pData = nullptr;
-}
-
-template <class T>
-void CTextT<T>::ReleaseOther() {
-  if (m_pConvBuf != nullptr) {
-    SecureZero(m_pConvBuf, static_cast<std::size_t>(m_nConvLen) * sizeof(Other));
-    delete[] m_pConvBuf;
-    m_pConvBuf = nullptr;
-  }
-  m_nConvLen = 0;
-}
-
-// The class and the members above for both widths; the other text_*.cpp files instantiate
-// their own members.
+// The class, with its inline members and those above, for both widths; the other text_*.cpp
+// files instantiate their own members.
 template class CTextT<char>;
 template class CTextT<char16_t>;

@@ -12,18 +12,23 @@
 // space (never a character of 128 or more); case changes touch the ASCII letters only.
 //
 // Only the two widths exist, so the members are defined in a file for each job and instantiated
-// there for both: text.cpp (storage, construction, assignment, appending, copies, comparison),
-// text_convert.cpp (CString and the other width), text_format.cpp (formatting),
-// text_number.cpp (numbers and truth values), text_edit.cpp (substrings, trimming, case, search,
-// editing) and text_split.cpp (Tokenize and Split; their callers include support/text_list.h).
-// Inline here: what runs in callers' loops (length, buffer, indexing) and one-line forwarders.
+// there for both: text.cpp (reset, growth, assignment, copies, comparison), text_convert.cpp
+// (CString and the other width), text_format.cpp (formatting), text_number.cpp (numbers and
+// truth values), text_edit.cpp (substrings, trimming, case, search, editing) and text_split.cpp
+// (Tokenize and Split; their callers include support/text_list.h). Inline here: what runs in
+// callers' loops (length, buffer, indexing), one-line forwarders, and the storage core below the
+// class (construction, the core append, release).
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <new>
 #include <type_traits>
 
 #include "platform/cstring.h"
+#include "platform/seams.h"
 #include "platform/wintypes.h"
 // CopyAlloc hands out blocks that SecureDeleteStringA / SecureDeleteStringW release.
 #include "support/alloc.h"
@@ -46,15 +51,20 @@ class CTextT {
   // The most bytes a text holds: lengths, capacities and a terminator stay within 32 bits.
   static constexpr int kMaxBytes = INT32_MAX - 2 * kCharSize;
 
-  CTextT();
-  explicit CTextT(T ch);
+  CTextT() { SetUp(16); }
+  explicit CTextT(T ch) { SetUpWith(&ch, kCharSize); }
   // Each of these ends with the capacity exactly the text's size, as growing from 0 would.
-  CTextT(const CTextT& other);
-  CTextT(const T* s);  // NOLINT: implicit, like a C string
+  CTextT(const CTextT& other) { SetUpWith(other.m_pData, other.m_nLength); }
+  CTextT(const T* s) {  // NOLINT: implicit, like a C string
+    SetUpWith(s, s != nullptr ? ByteSize(CLength(s)) : 0);
+  }
   // The first count characters at p (in both widths count is in characters).
-  CTextT(const T* p, int count);
+  CTextT(const T* p, int count) { SetUpWith(p, p != nullptr && count > 0 ? ByteSize(count) : 0); }
   CTextT(const plat::CString& s);  // NOLINT
-  virtual ~CTextT();
+  virtual ~CTextT() {
+    ReleaseBuffer();
+    ReleaseOther();
+  }
 
   // A non-empty text gets a fresh empty buffer for n characters; an empty one is left as it is.
   // The new buffer comes first, so a refused size or a failed allocation leaves the text as it was.
@@ -68,7 +78,9 @@ class CTextT {
 
   // The core append: n bytes from p.
   void Append(const void* p, int nBytes) { AppendBytes(p, nBytes); }
-  void Append(const T* s);
+  void Append(const T* s) {
+    if (s != nullptr) AppendBytes(s, ByteSize(CLength(s)));
+  }
   void Append(const CTextT& other) { Append(other.m_pData); }
   void Append(const plat::CString& s);
   void AppendChar(T ch) { AppendBytes(&ch, kCharSize); }
@@ -268,7 +280,7 @@ class CTextT {
   static void ZeroPad(T conversion, int width, T* buf);
 
  private:
-  // Storage (text.cpp).
+  // Storage: inline below the class, Grow in text.cpp.
   // A buffer of exactly nBytes holding the nBytes at p.
   void SetUpWith(const void* p, int nBytes);
   void SetUp(int nChars);
@@ -321,3 +333,83 @@ class CTextT {
 
 using CTextA = CTextT<char>;
 using CTextW = CTextT<char16_t>;
+
+// The storage core, inline because every text made, copied, appended or released goes through it.
+
+template <class T>
+inline void CTextT<T>::SetUpWith(const void* p, int nBytes) {
+  if (nBytes < 0 || nBytes > kMaxBytes) throw std::bad_alloc();
+  m_pData = Allocate(nBytes);
+  if (nBytes > 0) std::memcpy(m_pData, p, static_cast<std::size_t>(nBytes));
+  m_nLength = nBytes;
+  m_nCapacity = nBytes;
+  m_pConvBuf = nullptr;
+  m_nConvLen = 0;
+}
+
+template <class T>
+inline void CTextT<T>::SetUp(int nChars) {
+  const int bytes = ByteSize(nChars < 0 ? 0 : nChars);
+  Adopt(Allocate(bytes), bytes);
+}
+
+template <class T>
+inline void CTextT<T>::Adopt(T* buffer, int capacityBytes) {
+  m_pData = buffer;
+  m_nCapacity = capacityBytes;
+  m_nLength = 0;
+  m_pConvBuf = nullptr;
+  m_nConvLen = 0;
+}
+
+template <class T>
+inline int CTextT<T>::ByteSize(std::int64_t nChars) {
+  const std::int64_t bytes = nChars * kCharSize;
+  if (nChars < 0 || bytes > kMaxBytes) throw std::bad_alloc();
+  return static_cast<int>(bytes);
+}
+
+template <class T>
+inline T* CTextT<T>::Allocate(int capacityBytes) {
+  const std::size_t chars = (static_cast<std::size_t>(capacityBytes) + kCharSize - 1) / kCharSize + 1;
+  if (plat::test::AllocationRefused(chars * sizeof(T))) throw std::bad_alloc();
+  return new T[chars]();
+}
+
+template <class T>
+inline void CTextT<T>::AppendBytes(const void* p, int n) {
+  if (p == nullptr || n <= 0) return;
+  if (n > kMaxBytes - m_nLength) throw std::bad_alloc();
+  const int newLength = m_nLength + n;
+  if (m_nCapacity < newLength) {
+    T* fresh = Allocate(newLength);
+    std::memcpy(fresh, m_pData, static_cast<std::size_t>(m_nLength));
+    // Copied before the old buffer goes, so appending a text to itself works.
+    std::memcpy(reinterpret_cast<char*>(fresh) + m_nLength, p, static_cast<std::size_t>(n));
+    ReleaseBuffer();
+    m_pData = fresh;
+    m_nCapacity = newLength;
+  } else {
+    std::memmove(reinterpret_cast<char*>(m_pData) + m_nLength, p, static_cast<std::size_t>(n));
+  }
+  m_nLength = newLength;
+  std::memset(reinterpret_cast<char*>(m_pData) + m_nLength, 0, kCharSize);
+}
+
+template <class T>
+inline void CTextT<T>::ReleaseBuffer() {
+  if (m_pData == nullptr) return;
+  SecureZero(m_pData, static_cast<std::size_t>(m_nLength) + kCharSize);
+  delete[] m_pData;
+  m_pData = nullptr;
+}
+
+template <class T>
+inline void CTextT<T>::ReleaseOther() {
+  if (m_pConvBuf != nullptr) {
+    SecureZero(m_pConvBuf, static_cast<std::size_t>(m_nConvLen) * sizeof(Other));
+    delete[] m_pConvBuf;
+    m_pConvBuf = nullptr;
+  }
+  m_nConvLen = 0;
+}

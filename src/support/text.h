@@ -312,11 +312,7 @@ class CTextT {
     return at >= begin && at <= begin + m_nCapacity;
   }
 
-  static int CLength(const T* s) {
-    int n = 0;
-    while (s[n] != 0) ++n;
-    return n;
-  }
+  static int CLength(const T* s) { return static_cast<int>(plat::TextLength(s)); }
 
   static const T* EmptyString() {
     static constexpr T kEmpty[1] = {0};

@@ -312,7 +312,11 @@ class CTextT {
     return at >= begin && at <= begin + m_nCapacity;
   }
 
-  static int CLength(const T* s) { return static_cast<int>(plat::TextLength(s)); }
+  // Saturates: a text too long for an int is then refused by the size check, never wrapped.
+  static int CLength(const T* s) {
+    const std::size_t n = plat::TextLength(s);
+    return n > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(n);
+  }
 
   static const T* EmptyString() {
     static constexpr T kEmpty[1] = {0};

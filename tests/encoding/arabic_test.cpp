@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 
-#include "support/conversion.h"
+#include "fixtures/conversion.h"
 #include "encoding/convert.h"
 #include "glibc_charmap.h"
-#include "support/fake_printer.h"
+#include "fixtures/fake_printer.h"
 
 namespace {
 

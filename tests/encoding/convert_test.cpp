@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "support/conversion.h"
+#include "fixtures/conversion.h"
 #include "encoding/codepage.h"
 #include "platform/seams.h"
-#include "support/fake_printer.h"
+#include "fixtures/fake_printer.h"
 
 namespace {
 

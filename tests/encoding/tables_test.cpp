@@ -12,7 +12,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "support/conversion.h"
+#include "fixtures/conversion.h"
 #include "encoding/codepage.h"
 #include "encoding/convert.h"
 #include "encoding/tables/dos_codepages.h"
@@ -20,7 +20,7 @@
 #include "encoding/tables/vietnamese.h"
 #include "encoding/tables/windows_codepages.h"
 #include "glibc_charmap.h"
-#include "support/fake_printer.h"
+#include "fixtures/fake_printer.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 
 #include <jpeglib.h>
 
+#include "fixtures/temp_dir.h"
 #include "platform/picture_codecs.h"
 #include "platform/seams.h"
 
@@ -313,30 +314,17 @@ inline std::vector<std::uint32_t> Photo(int w, int h) {
 // A private folder for picture files, removed with its files afterwards.
 class TempDir {
  public:
-  TempDir() {
-    char name[] = "/tmp/kvrsdk-pictures-XXXXXX";
-    path_ = mkdtemp(name) != nullptr ? name : "/tmp";
-  }
-  ~TempDir() {
-    for (const std::string& f : files_) std::remove(f.c_str());
-    rmdir(path_.c_str());
-  }
   // Writes the bytes as name inside the folder; returns the full path.
   std::string Write(const std::string& name, const Bytes& bytes) {
-    const std::string p = path_ + "/" + name;
+    const std::string p = Path(name);
     std::ofstream(p, std::ios::binary) << bytes;
-    files_.push_back(p);
     return p;
   }
-  std::string Path(const std::string& name) {
-    files_.push_back(path_ + "/" + name);
-    return files_.back();
-  }
-  const std::string& path() const { return path_; }
+  std::string Path(const std::string& name) const { return dir_.File(name); }
+  const std::string& path() const { return dir_.path(); }
 
  private:
-  std::string path_;
-  std::vector<std::string> files_;
+  testing_support::TempDir dir_{"kvrsdk-pictures"};
 };
 
 inline std::u16string U16(const std::string& s) { return std::u16string(s.begin(), s.end()); }

@@ -19,7 +19,7 @@
 #include "platform/device.h"
 #include "platform/seams.h"
 #include "printer/context.h"
-#include "support/fake_printer.h"
+#include "fixtures/fake_printer.h"
 // After the library's headers: the JPEG library defines TRUE and FALSE as macros.
 #include "picture_files.h"
 

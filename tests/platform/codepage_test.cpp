@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "support/fake_printer.h"
+#include "fixtures/fake_printer.h"
 
 using namespace plat;
 using testing_support::Hex;

@@ -1,3 +1,4 @@
+#include "fixtures/temp_dir.h"
 #include "platform/seams.h"
 #include "platform/files.h"
 
@@ -24,15 +25,8 @@ namespace {
 
 class PlatformFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/kvr_files_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
+  testing_support::TempDir temp_{"kvr-files"};
+  const std::string dir_ = temp_.path();
   void Put(const std::string& name, const std::string& bytes) {
     std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
   }
@@ -41,7 +35,6 @@ class PlatformFiles : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
   std::u16string W(const std::string& name) const { return Utf8ToUtf16((dir_ + "/" + name).c_str()); }
-  std::string dir_;
 };
 
 TEST(MatchesFileMask, WildCards) {

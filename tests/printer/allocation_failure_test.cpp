@@ -7,7 +7,7 @@
 
 #include "kvrsdk.h"
 #include "platform/seams.h"
-#include "support/connected_printer.h"
+#include "fixtures/connected_printer.h"
 
 using testing_support::ConnectedPrinterTest;
 using testing_support::Hex;

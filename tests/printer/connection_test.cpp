@@ -15,7 +15,7 @@
 #include "platform/clock.h"
 #include "platform/seams.h"
 #include "printer/context.h"
-#include "support/fake_printer.h"
+#include "fixtures/fake_printer.h"
 
 using testing_support::FakePrinter;
 using testing_support::Hex;

@@ -10,8 +10,8 @@
 #include "kvrsdk.h"
 #include "platform/seams.h"
 #include "printer/context.h"
-#include "support/connected_printer.h"
-#include "support/fake_printer.h"
+#include "fixtures/connected_printer.h"
+#include "fixtures/fake_printer.h"
 
 using testing_support::FakePrinter;
 using testing_support::Hex;

@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/temp_dir.h"
 #include "kvrsdk.h"
-#include "support/fake_printer.h"
+#include "fixtures/fake_printer.h"
 #include "support/sdklog.h"
 
 using testing_support::FakePrinter;
@@ -20,17 +21,9 @@ namespace {
 // Runs each test in a fresh current directory, where the log files would appear.
 class InTempDir : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/kvrsdk-log-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    old_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
-  }
   void TearDown() override {
     g_bSdkLog = 0;
     DisconnectPrinter();
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(dir_);
   }
   std::vector<std::string> LogLines() {
     std::ifstream in(dir_ / "DorOdeziVUZLog.txt");
@@ -38,7 +31,8 @@ class InTempDir : public ::testing::Test {
     for (std::string l; std::getline(in, l);) lines.push_back(l);
     return lines;
   }
-  std::filesystem::path dir_, old_;
+  testing_support::InTempDir temp_{"kvrsdk-log"};
+  const std::filesystem::path dir_ = temp_.path();
 };
 
 struct Export {

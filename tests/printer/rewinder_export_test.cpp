@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "kvrsdk.h"
-#include "support/fake_printer.h"
+#include "fixtures/fake_printer.h"
 
 using testing_support::FakePrinter;
 using testing_support::Hex;

@@ -14,7 +14,7 @@
 #include "printer/connection.h"
 #include "printer/context.h"
 #include "printer/transport.h"
-#include "support/fake_printer.h"
+#include "fixtures/fake_printer.h"
 
 extern "C" int ioctl(int fd, unsigned long request, ...) noexcept;
 

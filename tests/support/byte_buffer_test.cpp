@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "support/fake_printer.h"
+#include "fixtures/fake_printer.h"
 
 using plat::CString;
 using testing_support::Hex;

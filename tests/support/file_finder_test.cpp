@@ -1,3 +1,4 @@
+#include "fixtures/temp_dir.h"
 #include "support/file_finder.h"
 
 #include <gtest/gtest.h>
@@ -22,21 +23,15 @@ std::string U8(const CString& s) { return plat::Utf16ToUtf8(s.GetString()); }
 class FileFinderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/kvr_finder_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
     // The listing works on backslash patterns; the host directory is written that way too.
     for (char c : dir_) wdir_ += c == '/' ? u'\\' : static_cast<char16_t>(c);
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
+  testing_support::TempDir temp_{"kvr-finder"};
+  const std::string dir_ = temp_.path();
   void Put(const std::string& name, const std::string& bytes) {
     std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
   }
   std::u16string Pattern(const char16_t* mask) const { return wdir_ + u"\\" + mask; }
-  std::string dir_;
   std::u16string wdir_;
 };
 

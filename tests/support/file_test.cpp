@@ -1,3 +1,4 @@
+#include "fixtures/temp_dir.h"
 #include "support/file.h"
 
 #include <gtest/gtest.h>
@@ -17,18 +18,6 @@ namespace {
 // Runs each test in a fresh current directory.
 class FileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/kvr_file_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    old_ = fs::current_path();
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(old_);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
   static void Put(const std::string& name, const std::string& bytes) { std::ofstream(name, std::ios::binary) << bytes; }
   static std::string Read(const std::string& name) {
     std::ifstream in(name, std::ios::binary);
@@ -39,8 +28,8 @@ class FileTest : public ::testing::Test {
     for (int i = 0; i < n; ++i) s += static_cast<char>('0' + i % 10);
     return s;
   }
-  std::string dir_;
-  fs::path old_;
+  testing_support::InTempDir temp_{"kvr-file"};
+  const std::string dir_ = temp_.path();
 };
 
 TEST_F(FileTest, FileExists) {

@@ -1,3 +1,4 @@
+#include "fixtures/temp_dir.h"
 #include "support/trace.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/utf.h"
-#include "support/fake_printer.h"
+#include "fixtures/fake_printer.h"
 
 namespace fs = std::filesystem;
 
@@ -29,21 +30,11 @@ std::string U8(const CTextW& t) { return plat::Utf16ToUtf8(t.GetBuffer(), static
 // Each test runs in a fresh current directory and leaves no logger behind.
 class TraceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/kvr_trace_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    old_ = fs::current_path();
-    fs::current_path(dir_);
-    ASSERT_EQ(g_pTraceLog, nullptr);
-  }
+  void SetUp() override { ASSERT_EQ(g_pTraceLog, nullptr); }
   void TearDown() override {
     plat::test::HideBirthTimes(false);
     delete g_pTraceLog;
     g_pTraceLog = nullptr;
-    fs::current_path(old_);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
   }
 
   static std::string Bytes(const fs::path& p) {
@@ -103,8 +94,8 @@ class TraceTest : public ::testing::Test {
     return out;
   }
 
-  std::string dir_;
-  fs::path old_;
+  testing_support::InTempDir temp_{"kvr-trace"};
+  const std::string dir_ = temp_.path();
 };
 
 TEST_F(TraceTest, NothingIsWrittenWithoutAChannel) {

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "fixtures/temp_dir.h"
 #include "kvrsdk.h"
 #include "platform/seams.h"
 
@@ -24,8 +25,6 @@ namespace {
 class Emulator {
  public:
   explicit Emulator(bool pty) {
-    char tmpl[] = "/tmp/kvrsdk-emu-XXXXXX";
-    dir_ = mkdtemp(tmpl);
     std::vector<std::string> args = {KVRSDK_EMULATOR, "--listing", dir_ + "/listing.txt", "--port-file",
                                      dir_ + "/port", "--png-dir", dir_, "--code-table", "7"};
     if (pty) {
@@ -46,7 +45,6 @@ class Emulator {
   ~Emulator() {
     Stop();
     plat::test::SetDeviceDirectory("/dev");
-    std::filesystem::remove_all(dir_);
   }
   void Stop() {
     if (pid_ <= 0) return;
@@ -65,7 +63,8 @@ class Emulator {
   }
 
  private:
-  std::string dir_;
+  testing_support::TempDir temp_{"kvrsdk-emu"};
+  const std::string dir_ = temp_.path();
   std::string endpoint_;
   pid_t pid_ = -1;
 };

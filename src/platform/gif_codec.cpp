@@ -11,24 +11,13 @@
 namespace plat::codec {
 namespace {
 
-struct Source {
-  const std::uint8_t* data;
-  std::size_t size;
-  std::size_t pos;
-};
-
 int ReadData(GifFileType* gif, GifByteType* out, int count) {
-  auto* s = static_cast<Source*>(gif->UserData);
   if (count <= 0) return 0;
-  std::size_t n = static_cast<std::size_t>(count);
-  if (n > s->size - s->pos) n = s->size - s->pos;
-  std::memcpy(out, s->data + s->pos, n);
-  s->pos += n;
-  return static_cast<int>(n);
+  return static_cast<int>(static_cast<MemorySource*>(gif->UserData)->Take(out, static_cast<std::size_t>(count)));
 }
 
 struct Reader {
-  Source src{};
+  MemorySource src{};
   GifFileType* gif = nullptr;
   int transparent = -1;  // from the graphic control block before the first frame
   ~Reader() {
@@ -40,7 +29,7 @@ struct Reader {
 // Opens the file and reads up to the first frame's descriptor.
 bool FirstFrame(Reader& r, const std::uint8_t* data, std::size_t size) {
   if (data == nullptr || size < 6) return false;
-  r.src = Source{data, size, 0};
+  r.src = MemorySource{data, size, 0};
   int err = 0;
   r.gif = DGifOpen(&r.src, ReadData, &err);
   if (r.gif == nullptr) return false;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <cstdint>
 #include <vector>
 
@@ -57,6 +58,21 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, PixelSink& sink);
 bool DecodePng(const std::uint8_t* data, std::size_t size, PixelSink& sink, bool checksums = true);
 bool DecodeGif(const std::uint8_t* data, std::size_t size, PixelSink& sink);
 bool Decode(Format format, const std::uint8_t* data, std::size_t size, PixelSink& sink);
+
+// Inside the decoders: the file's bytes, read from the front by the libraries' read callbacks.
+struct MemorySource {
+  const std::uint8_t* data = nullptr;
+  std::size_t size = 0;
+  std::size_t pos = 0;
+  // Copies up to count bytes to out and returns how many there were.
+  std::size_t Take(void* out, std::size_t count) {
+    if (count > size - pos) count = size - pos;
+    if (count > 0) std::memcpy(out, data + pos, count);
+    pos += count;
+    return count;
+  }
+  std::size_t Left() const { return size - pos; }
+};
 
 // Inside the decoders: a row or line buffer of n elements, through the allocation seam; false
 // when it cannot be had.

@@ -10,17 +10,10 @@
 namespace plat::codec {
 namespace {
 
-struct Source {
-  const std::uint8_t* data;
-  std::size_t size;
-  std::size_t pos;
-};
-
 void ReadData(png_structp png, png_bytep out, png_size_t count) {
-  auto* s = static_cast<Source*>(png_get_io_ptr(png));
-  if (count > s->size - s->pos) png_error(png, "truncated");
-  std::memcpy(out, s->data + s->pos, count);
-  s->pos += count;
+  auto* s = static_cast<MemorySource*>(png_get_io_ptr(png));
+  if (count > s->Left()) png_error(png, "truncated");
+  s->Take(out, count);
 }
 
 [[noreturn]] void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
@@ -29,7 +22,7 @@ void OnWarning(png_structp, png_const_charp) {}
 struct Reader {
   png_structp png = nullptr;
   png_infop info = nullptr;
-  Source src{};
+  MemorySource src{};
   ~Reader() { png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr); }
 };
 
@@ -39,7 +32,7 @@ bool Open(Reader& r, const std::uint8_t* data, std::size_t size) {
   if (r.png == nullptr) return false;
   r.info = png_create_info_struct(r.png);
   if (r.info == nullptr) return false;
-  r.src = Source{data, size, 0};
+  r.src = MemorySource{data, size, 0};
   png_set_read_fn(r.png, &r.src, ReadData);
   // Text and other ancillary chunks are never needed; their size is capped.
   png_set_chunk_malloc_max(r.png, 8u << 20);

@@ -15,26 +15,17 @@
 #include "platform/clock.h"
 #include "platform/seams.h"
 #include "printer/context.h"
+#include "fixtures/connected_printer.h"
 #include "fixtures/fake_printer.h"
 
 using testing_support::FakePrinter;
+using testing_support::KindName;
 using testing_support::Hex;
 using testing_support::PrinterScript;
 
 namespace {
 
-class Connection : public ::testing::TestWithParam<FakePrinter::Kind> {
- protected:
-  void SetUp() override { plat::test::SetVirtualClock(true); }
-  void TearDown() override {
-    DisconnectPrinter();
-    plat::test::SetVirtualClock(false);
-  }
-};
-
-std::string KindName(const ::testing::TestParamInfo<FakePrinter::Kind>& info) {
-  return info.param == FakePrinter::Kind::kTcp ? "Tcp" : "Pty";
-}
+using Connection = testing_support::OnVirtualClock<::testing::TestWithParam<FakePrinter::Kind>>;
 
 TEST_P(Connection, HandshakeBytesInOrderAndCodeTableStored) {
   PrinterScript script;

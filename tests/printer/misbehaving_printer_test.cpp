@@ -14,25 +14,18 @@
 #include "platform/seams.h"
 #include "printer/context.h"
 #include "printer/transport.h"
+#include "fixtures/connected_printer.h"
 #include "fixtures/fake_printer.h"
 
 using testing_support::FakePrinter;
+using testing_support::KindName;
 using testing_support::Hex;
 using testing_support::PrinterScript;
 
 namespace {
 
-std::string KindName(const ::testing::TestParamInfo<FakePrinter::Kind>& info) {
-  return info.param == FakePrinter::Kind::kTcp ? "Tcp" : "Pty";
-}
-
-class MisbehavingPrinter : public ::testing::TestWithParam<FakePrinter::Kind> {
+class MisbehavingPrinter : public testing_support::OnVirtualClock<::testing::TestWithParam<FakePrinter::Kind>> {
  protected:
-  void SetUp() override { plat::test::SetVirtualClock(true); }
-  void TearDown() override {
-    DisconnectPrinter();
-    plat::test::SetVirtualClock(false);
-  }
   // Lets the fake read no further than what it has read so far.
   static void StopReading(FakePrinter& fake, const std::string& alreadySent) {
     ASSERT_TRUE(fake.WaitForBytes(alreadySent.size()));
@@ -170,14 +163,7 @@ TEST_P(MisbehavingPrinter, PrinterAnsweringOneByteASecondStaysInStepOnceItHasCau
 INSTANTIATE_TEST_SUITE_P(BothTransports, MisbehavingPrinter,
                          ::testing::Values(FakePrinter::Kind::kTcp, FakePrinter::Kind::kPty), KindName);
 
-class TcpPeer : public ::testing::Test {
- protected:
-  void SetUp() override { plat::test::SetVirtualClock(true); }
-  void TearDown() override {
-    DisconnectPrinter();
-    plat::test::SetVirtualClock(false);
-  }
-};
+using TcpPeer = testing_support::OnVirtualClock<>;
 
 // A listener whose accept queue is full drops every further SYN: a connect to it never
 // completes, like one to an address where nothing answers.

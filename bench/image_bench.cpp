@@ -1,7 +1,8 @@
 // Picture printing of an 832 x 1248 photograph, every figure a ratio to a reference measured in
 // the same run:
 // - x_memcpy: each stage, and the whole pixel pipeline (brighten + grey + dither + pack + RLE),
-//   against a memcpy of the picture's 32-bit surface (best runs of both);
+//   against a memcpy of the picture's 32-bit surface timed in blocks between blocks of the work
+//   (best runs of both, and the median of that ratio over the blocks);
 // - x_pillow: PrintImage from the JPEG file to the bytes received by a local TCP printer, against
 //   the same chain in Pillow (open and decode, brighten, convert('L'), convert('1') with
 //   Floyd-Steinberg, tobytes()) run by python3 on the same file (best runs of both);
@@ -64,30 +65,40 @@ const std::string& PngPath() {
   return p;
 }
 
-// The baseline: a memcpy of the 32-bit surface, best of the runs of a quarter of a second (after
-// its pages are in) in this process.
-double MemcpySeconds() {
-  static const double s = [] {
-    std::vector<std::uint32_t> a(SourceSurface()), b(kPixels, 1);
-    double best = 1e9;
-    const auto start = Clock::now();
-    for (int i = 0; i < 100 || Seconds(start) < 0.25; ++i) {
-      const auto t0 = Clock::now();
-      std::memcpy(b.data(), a.data(), kBytes);
-      benchmark::DoNotOptimize(b.data());
-      benchmark::ClobberMemory();
-      best = std::min(best, Seconds(t0));
-    }
-    return best;
-  }();
-  return s;
+// The baseline: a memcpy of the picture's 32-bit surface. It is timed in blocks between blocks of
+// the work, so that both sides see the same load on a shared machine; a block has enough copies
+// for the cache to settle as it does when copies run back to back.
+constexpr double kBlockSeconds = 0.01;
+constexpr int kCopiesPerBlock = 16;
+
+double BestMemcpy() {
+  static std::vector<std::uint32_t> to(kPixels, 1);
+  double best = 1e9;
+  for (int i = 0; i < kCopiesPerBlock; ++i) {
+    const auto t0 = Clock::now();
+    std::memcpy(to.data(), SourceSurface().data(), kBytes);
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+    best = std::min(best, Seconds(t0));
+  }
+  return best;
 }
 
-// Runs work per iteration; reports pixels/s and x_memcpy, the best run against the best memcpy
-// (on a shared machine the best runs are the ones least disturbed); returns the best in seconds.
+// Runs work per iteration, with a block of memcpys after every 10 ms of it; reports pixels/s,
+// x_memcpy (the best run against the best memcpy: on a shared machine the best runs are the ones
+// least disturbed) and x_memcpy_median (the median over the blocks of the same ratio within a
+// block); returns the best run in seconds.
 template <class Work>
 double Measure(benchmark::State& state, Work work) {
-  double best = 1e9;
+  double best = 1e9, bestCopy = 1e9, blockBest = 1e9, blockTime = 0;
+  std::vector<double> ratios;
+  auto endBlock = [&] {
+    const double copy = BestMemcpy();
+    bestCopy = std::min(bestCopy, copy);
+    ratios.push_back(blockBest / copy);
+    blockBest = 1e9;
+    blockTime = 0;
+  };
   for (auto _ : state) {
     const auto t0 = Clock::now();
     work();
@@ -95,9 +106,16 @@ double Measure(benchmark::State& state, Work work) {
     const double s = Seconds(t0);
     state.SetIterationTime(s);
     best = std::min(best, s);
+    blockBest = std::min(blockBest, s);
+    blockTime += s;
+    if (blockTime >= kBlockSeconds) endBlock();
   }
+  if (blockTime > 0) endBlock();
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kPixels));
-  state.counters["x_memcpy"] = best / MemcpySeconds();
+  if (ratios.empty()) return 0;
+  std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+  state.counters["x_memcpy"] = best / bestCopy;
+  state.counters["x_memcpy_median"] = ratios[ratios.size() / 2];
   return best;
 }
 

@@ -7,6 +7,14 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// 256-bit kernels are compiled for x86-64 whatever the build's flags, and run where the machine
+// has them.
+#if defined(__x86_64__) && defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+#define KVRSDK_AVX2 1
+#include <immintrin.h>
+#else
+#define KVRSDK_AVX2 0
+#endif
 
 namespace {
 constexpr int kBrighten = 255 * 15 / 100;  // 38: 15 per cent, the fraction dropped
@@ -258,19 +266,189 @@ struct Sse2Kernels {
 static_assert(kChunk % 8 == 0, "the vector kernels take 8 columns at a time");
 #endif
 
+#if KVRSDK_AVX2
+// The same steps on 256-bit vectors, for machines that have them: a chunk of 16 columns is one
+// vector, and the chains of 16 rows run in one vector per column.
+#define KVRSDK_TARGET_AVX2 __attribute__((target("avx2")))
+struct Avx2Kernels {
+  static constexpr int kChains = 16;
+  KVRSDK_TARGET_AVX2 static __m256i Load(const std::int16_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  }
+  KVRSDK_TARGET_AVX2 static void Store(std::int16_t* p, __m256i v) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+  }
+  // 8 x 8 values in either half of m: the rows of each become its columns.
+  KVRSDK_TARGET_AVX2 static void Transpose(__m256i* m) {
+    const __m256i t0 = _mm256_unpacklo_epi16(m[0], m[1]), t1 = _mm256_unpackhi_epi16(m[0], m[1]);
+    const __m256i t2 = _mm256_unpacklo_epi16(m[2], m[3]), t3 = _mm256_unpackhi_epi16(m[2], m[3]);
+    const __m256i t4 = _mm256_unpacklo_epi16(m[4], m[5]), t5 = _mm256_unpackhi_epi16(m[4], m[5]);
+    const __m256i t6 = _mm256_unpacklo_epi16(m[6], m[7]), t7 = _mm256_unpackhi_epi16(m[6], m[7]);
+    const __m256i u0 = _mm256_unpacklo_epi32(t0, t2), u1 = _mm256_unpackhi_epi32(t0, t2);
+    const __m256i u2 = _mm256_unpacklo_epi32(t1, t3), u3 = _mm256_unpackhi_epi32(t1, t3);
+    const __m256i u4 = _mm256_unpacklo_epi32(t4, t6), u5 = _mm256_unpackhi_epi32(t4, t6);
+    const __m256i u6 = _mm256_unpacklo_epi32(t5, t7), u7 = _mm256_unpackhi_epi32(t5, t7);
+    m[0] = _mm256_unpacklo_epi64(u0, u4);
+    m[1] = _mm256_unpackhi_epi64(u0, u4);
+    m[2] = _mm256_unpacklo_epi64(u1, u5);
+    m[3] = _mm256_unpackhi_epi64(u1, u5);
+    m[4] = _mm256_unpacklo_epi64(u2, u6);
+    m[5] = _mm256_unpackhi_epi64(u2, u6);
+    m[6] = _mm256_unpacklo_epi64(u3, u7);
+    m[7] = _mm256_unpackhi_epi64(u3, u7);
+  }
+  // As Sse2Kernels::Chains, with row j of the 16 in lane j of one vector: rows 0..7 and 8..15 go
+  // to the two halves, which the unpacks keep apart, so two 8 x 8 transposes make the columns.
+  KVRSDK_TARGET_AVX2 static void Chains(int n, std::int16_t* const* rows, int* carry, std::int16_t* spare) {
+    std::int16_t* r[16];
+    for (int j = 0; j < 16; ++j) r[j] = j < n ? rows[j] : spare;
+    __m256i col[kChunk];
+    for (int h = 0; h < kChunk; h += 8) {
+      for (int i = 0; i < 8; ++i) {
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r[i] + h));
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r[i + 8] + h));
+        col[h + i] = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+      }
+      Transpose(&col[h]);
+    }
+    alignas(32) std::int16_t lanes[16] = {};
+    for (int j = 0; j < n; ++j) lanes[j] = static_cast<std::int16_t>(carry[j]);
+    __m256i s = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes));
+    const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi16(255), half = _mm256_set1_epi16(127);
+    const __m256i white = _mm256_set1_epi16(7 * 255), eight = _mm256_set1_epi16(8);
+    for (int k = 0; k < kChunk; ++k) {
+      const __m256i x = _mm256_add_epi16(col[k], s);
+      col[k] = x;
+      const __m256i old = _mm256_min_epi16(_mm256_max_epi16(x, zero), top);
+      const __m256i seven = _mm256_sub_epi16(_mm256_slli_epi16(old, 3), _mm256_sub_epi16(old, eight));
+      const __m256i off = _mm256_and_si256(_mm256_cmpgt_epi16(old, half), white);
+      s = _mm256_srai_epi16(_mm256_sub_epi16(seven, off), 4);
+    }
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), s);
+    for (int j = 0; j < n; ++j) carry[j] = lanes[j];
+    for (int h = 0; h < kChunk; h += 8) {
+      Transpose(&col[h]);
+      for (int i = 0; i < 8; ++i) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(r[i] + h), _mm256_castsi256_si128(col[h + i]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(r[i + 8] + h), _mm256_extracti128_si256(col[h + i], 1));
+      }
+    }
+  }
+  KVRSDK_TARGET_AVX2 static void SharesBelow(std::int16_t* v, const std::int16_t* above) {
+    const __m256i eight = _mm256_set1_epi16(8), zero = _mm256_setzero_si256(), top = _mm256_set1_epi16(255);
+    const __m256i left = Load(above - 1), mid = Load(above), right = Load(above + 1);
+    const __m256i s1 = _mm256_srai_epi16(_mm256_add_epi16(left, eight), 4);
+    const __m256i s5 = _mm256_srai_epi16(_mm256_add_epi16(_mm256_add_epi16(_mm256_slli_epi16(mid, 2), mid), eight), 4);
+    const __m256i s3 =
+        _mm256_srai_epi16(_mm256_add_epi16(_mm256_add_epi16(_mm256_add_epi16(right, right), right), eight), 4);
+    __m256i b = Load(v);
+    b = _mm256_min_epi16(_mm256_max_epi16(_mm256_add_epi16(b, s1), zero), top);
+    b = _mm256_min_epi16(_mm256_max_epi16(_mm256_add_epi16(b, s5), zero), top);
+    b = _mm256_min_epi16(_mm256_max_epi16(_mm256_add_epi16(b, s3), zero), top);
+    Store(v, b);
+  }
+  KVRSDK_TARGET_AVX2 static void Errors(const std::int16_t* x, std::int16_t* err) {
+    const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi16(255), half = _mm256_set1_epi16(127);
+    const __m256i old = _mm256_min_epi16(_mm256_max_epi16(Load(x), zero), top);
+    Store(err, _mm256_sub_epi16(old, _mm256_and_si256(_mm256_cmpgt_epi16(old, half), top)));
+  }
+  KVRSDK_TARGET_AVX2 static void BlackOrWhite(const std::int16_t* x, int width, std::uint8_t* out) {
+    Sse2Kernels::BlackOrWhite(x, width, out);
+  }
+  // As in Sse2Kernels::BrightGreyRow: blue + green + red of 8 pixels, brightened, in 32-bit lanes.
+  KVRSDK_TARGET_AVX2 static __m256i Sums(const std::uint8_t* p) {
+    const __m256i c = _mm256_adds_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
+                                       _mm256_set1_epi8(static_cast<char>(kBrighten)));
+    const __m256i blueRed = _mm256_and_si256(c, _mm256_set1_epi32(0x00FF00FF));
+    const __m256i green = _mm256_srli_epi16(_mm256_and_si256(c, _mm256_set1_epi32(0x0000FF00)), 8);
+    return _mm256_madd_epi16(_mm256_add_epi16(blueRed, green), _mm256_set1_epi16(1));
+  }
+  KVRSDK_TARGET_AVX2 static void BrightGreyRow(const std::uint32_t* pixels, int width, std::int16_t* v) {
+    const auto* px = reinterpret_cast<const std::uint8_t*>(pixels);
+    const __m256i one = _mm256_set1_epi16(1), third = _mm256_set1_epi16(21846);
+    int j = 0;
+    for (; j + 16 <= width; j += 16) {
+      // The pack works within halves; the permute puts the 16 pixels back in order.
+      const __m256i packed = _mm256_packs_epi32(Sums(px + 4 * j), Sums(px + 4 * j + 32));
+      const __m256i s = _mm256_add_epi16(_mm256_permute4x64_epi64(packed, 0xD8), one);
+      Store(v + j, _mm256_mulhi_epu16(s, third));
+    }
+    Sse2Kernels::BrightGreyRow(pixels + j, width - j, v + j);
+  }
+};
+static_assert(kChunk == 16, "the 256-bit kernels take a chunk as one vector");
+#endif
+
 }  // namespace
 
-void BrightGreyRow(const std::uint32_t* bgrx, int width, std::int16_t* out, PictureKernels kernels) {
-#if defined(__SSE2__)
-  if (kernels == PictureKernels::kFast) return Sse2Kernels::BrightGreyRow(bgrx, width, out);
+namespace {
+
+#if KVRSDK_AVX2
+// Whether the machine has 256-bit vectors, asked once when the library loads: the one piece of
+// global state of the kernels, constant from then on.
+const bool kMachineHasAvx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
 #endif
-  (void)kernels;
-  PortableKernels::BrightGreyRow(bgrx, width, out);
+
+// The set of kernels that runs for a choice: kFast the widest the machine has, and a set the build
+// or the machine lacks the portable one.
+PictureKernels Resolve(PictureKernels kernels) {
+  if (kernels == PictureKernels::kFast) {
+    if (KernelsRunHere(PictureKernels::kAvx2)) return PictureKernels::kAvx2;
+    if (KernelsRunHere(PictureKernels::kSse2)) return PictureKernels::kSse2;
+    return PictureKernels::kPortable;
+  }
+  return KernelsRunHere(kernels) ? kernels : PictureKernels::kPortable;
+}
+
+}  // namespace
+
+bool KernelsRunHere(PictureKernels kernels) {
+  switch (kernels) {
+    case PictureKernels::kFast:
+    case PictureKernels::kPortable:
+      return true;
+    case PictureKernels::kSse2:
+#if defined(__SSE2__)
+      return true;
+#else
+      return false;
+#endif
+    case PictureKernels::kAvx2:
+#if KVRSDK_AVX2
+      return kMachineHasAvx2;
+#else
+      return false;
+#endif
+  }
+  return false;
+}
+
+#if KVRSDK_AVX2
+namespace {
+KVRSDK_TARGET_AVX2 void Avx2BrightGreyRow(const std::uint32_t* bgrx, int width, std::int16_t* out) {
+  Avx2Kernels::BrightGreyRow(bgrx, width, out);
+}
+}  // namespace
+#endif
+
+void BrightGreyRow(const std::uint32_t* bgrx, int width, std::int16_t* out, PictureKernels kernels) {
+  switch (Resolve(kernels)) {
+#if KVRSDK_AVX2
+    case PictureKernels::kAvx2: return Avx2BrightGreyRow(bgrx, width, out);
+#endif
+#if defined(__SSE2__)
+    case PictureKernels::kSse2: return Sse2Kernels::BrightGreyRow(bgrx, width, out);
+#endif
+    default: return PortableKernels::BrightGreyRow(bgrx, width, out);
+  }
 }
 
 void ThresholdRow(const std::uint32_t* bgrx, int width, std::uint8_t* out, PictureKernels kernels) {
 #if defined(__SSE2__)
-  if (kernels == PictureKernels::kFast) return Sse2Kernels::ThresholdRow(bgrx, width, out);
+  if (Resolve(kernels) != PictureKernels::kPortable) return Sse2Kernels::ThresholdRow(bgrx, width, out);
 #endif
   (void)kernels;
   PortableKernels::ThresholdRow(bgrx, width, out);
@@ -278,140 +456,149 @@ void ThresholdRow(const std::uint32_t* bgrx, int width, std::uint8_t* out, Pictu
 
 bool Ditherer::Start(int width, int height, RowConsumer* out, const std::int16_t* above) {
   if (width < 1 || height < 1 || out == nullptr) return false;
-  chunks_ = (static_cast<long long>(width) + kChunk - 1) / kChunk;
-  padded_ = static_cast<std::size_t>(chunks_) * kChunk;
-#if defined(__SSE2__)
-  const int chains = kernels_ == PictureKernels::kFast ? Sse2Kernels::kChains : PortableKernels::kChains;
-#else
-  const int chains = PortableKernels::kChains;
-#endif
+  constexpr int kSlots = DitherWavefront::kSlots;
+  DitherWavefront& w = w_;
+  w.chunks = (static_cast<long long>(width) + kChunk - 1) / kChunk;
+  w.padded = static_cast<std::size_t>(w.chunks) * kChunk;
+  // Both vector sets run the chains of 16 rows side by side.
+  const int chains = Resolve(kernels_) == PictureKernels::kPortable ? PortableKernels::kChains : 16;
   static_assert(kSlots >= 16 + 2, "rows in flight and the two whose errors are read");
   // Row i starts its chain in step lag * i and runs it over chunk t - lag * i in step t, turning
   // the chunk's values into errors in step t + 1: read at once, the values just stored one by one
   // could not be forwarded to the vector loads. The shares below need the errors of the row above
   // up to the next chunk (the lower-left share) and one step old for the same reason, hence a lag
   // of at least 4; with at least chunks / chains no more than `chains` rows are in flight.
-  lag_ = std::max<long long>(4, (chunks_ + chains - 1) / chains);
-  steps_ = lag_ * (height - 1) + chunks_;
+  w.lag = std::max<long long>(4, (w.chunks + chains - 1) / chains);
+  w.steps = w.lag * (height - 1) + w.chunks;
   // Per slot a row of values and a row of errors with one guard column on either side; one more
   // row of errors stands for the row above the first row; a spare chunk; the finished row.
-  const std::size_t errRow = padded_ + 2;
-  const std::size_t total = kSlots * padded_ + (kSlots + 1) * errRow + kChunk;
-  std::uint8_t* memory = scratch_.Reserve(total * sizeof(std::int16_t) + padded_);
+  const std::size_t errRow = w.padded + 2;
+  const std::size_t total = kSlots * w.padded + (kSlots + 1) * errRow + kChunk;
+  std::uint8_t* memory = scratch_.Reserve(total * sizeof(std::int16_t) + w.padded);
   if (memory == nullptr) return false;
   std::memset(memory, 0, total * sizeof(std::int16_t));
   auto* scratch = reinterpret_cast<std::int16_t*>(memory);
   for (int s = 0; s <= kSlots; ++s) {
-    if (s < kSlots) values_[s] = scratch + static_cast<std::size_t>(s) * padded_;
-    errors_[s] = scratch + kSlots * padded_ + static_cast<std::size_t>(s) * errRow + 1;
+    if (s < kSlots) w.values[s] = scratch + static_cast<std::size_t>(s) * w.padded;
+    w.errors[s] = scratch + kSlots * w.padded + static_cast<std::size_t>(s) * errRow + 1;
   }
-  spare_ = scratch + kSlots * padded_ + (kSlots + 1) * errRow;
-  finished_ = memory + total * sizeof(std::int16_t);
-  if (above != nullptr) std::memcpy(errors_[kSlots], above, static_cast<std::size_t>(width) * sizeof(std::int16_t));
-  std::fill(std::begin(carry_), std::end(carry_), 0);
-  out_ = out;
-  width_ = width;
-  height_ = height;
+  w.spare = scratch + kSlots * w.padded + (kSlots + 1) * errRow;
+  w.finished = memory + total * sizeof(std::int16_t);
+  if (above != nullptr) std::memcpy(w.errors[kSlots], above, static_cast<std::size_t>(width) * sizeof(std::int16_t));
+  std::fill(std::begin(w.carry), std::end(w.carry), 0);
+  w.out = out;
+  w.width = width;
+  w.height = height;
+  w.t = 0;
+  w.first = 0;
+  w.last = -1;
+  w.done = 0;
+  w.doneLast = -1;
   fed_ = 0;
-  t_ = 0;
-  first_ = 0;
-  last_ = -1;
-  done_ = 0;
-  doneLast_ = -1;
   return true;
 }
 
-std::int16_t* Ditherer::NextRow() { return values_[fed_ % kSlots]; }
+std::int16_t* Ditherer::NextRow() { return w_.values[fed_ % DitherWavefront::kSlots]; }
 
 void Ditherer::Push() {
   ++fed_;
   // A step may run once every row that starts in it has been given.
-  Run(fed_ < height_ ? lag_ * fed_ - 1 : steps_);
+  Run(fed_ < w_.height ? w_.lag * fed_ - 1 : w_.steps);
 }
 
-const std::int16_t* Ditherer::LastErrors() const { return errors_[(height_ - 1) % kSlots]; }
+const std::int16_t* Ditherer::LastErrors() const { return w_.errors[(w_.height - 1) % DitherWavefront::kSlots]; }
 
 bool Ditherer::LastErrorsZero() const {
   const std::int16_t* e = LastErrors();
-  return std::all_of(e, e + width_, [](std::int16_t v) { return v == 0; });
+  return std::all_of(e, e + w_.width, [](std::int16_t v) { return v == 0; });
 }
 
 namespace {
 
+// The steps up to until (or the last) with the kernels K.
 template <class K>
-struct Wavefront {
-  static void Run(long long until, long long& tState, long long steps, long long lag, long long chunks,
-                  long long height, int width, std::size_t padded, long long& firstState, long long& lastState,
-                  long long& doneState, long long& doneLastState, std::int16_t* const* values,
-                  std::int16_t* const* errors, int* carry, std::int16_t* spare, std::uint8_t* finished,
-                  RowConsumer* out, int slots) {
-    constexpr int kChains = K::kChains;
-    std::int16_t* rows[kChains];
-    int chainCarry[kChains];
-    // Locals while the steps run: the stores through the row pointers could otherwise alias them.
-    long long t = tState, first = firstState, last = lastState, done = doneState, doneLast = doneLastState;
-    for (; t <= until && t <= steps; ++t) {
-      if (t < steps) {
-        if (t - lag * first >= chunks) ++first;
-        if (last + 1 < height && t >= lag * (last + 1)) {
-          ++last;
-          carry[last % slots] = 0;
-        }
-      } else {
-        first = last + 1;
+void RunSteps(DitherWavefront& w, long long until) {
+  constexpr int kChains = K::kChains;
+  constexpr int slots = DitherWavefront::kSlots;
+  std::int16_t* rows[kChains];
+  int chainCarry[kChains];
+  // Locals while the steps run: the stores through the row pointers could otherwise alias them.
+  const long long steps = w.steps, lag = w.lag, chunks = w.chunks, height = w.height;
+  const int width = w.width;
+  const std::size_t padded = w.padded;
+  std::int16_t* const* values = w.values;
+  std::int16_t* const* errors = w.errors;
+  int* carry = w.carry;
+  long long t = w.t, first = w.first, last = w.last, done = w.done, doneLast = w.doneLast;
+  for (; t <= until && t <= steps; ++t) {
+    if (t < steps) {
+      if (t - lag * first >= chunks) ++first;
+      if (last + 1 < height && t >= lag * (last + 1)) {
+        ++last;
+        carry[last % slots] = 0;
       }
-      int n = 0;
-      int slot = static_cast<int>(first % slots);
-      for (long long i = first; i <= last; ++i, ++n) {
-        const long long q = t - lag * i;
-        std::int16_t* v = values[slot] + q * kChunk;
-        const int above = i == 0 ? slots : (slot == 0 ? slots - 1 : slot - 1);
-        K::SharesBelow(v, errors[above] + q * kChunk);
-        rows[n] = v;
-        chainCarry[n] = carry[slot];
-        if (++slot == slots) slot = 0;
-      }
-      if (n > 0) K::Chains(n, rows, chainCarry, spare);
-      n = 0;
-      slot = static_cast<int>(first % slots);
-      for (long long i = first; i <= last; ++i, ++n) {
-        carry[slot] = chainCarry[n];
-        if (++slot == slots) slot = 0;
-      }
-      slot = static_cast<int>(done % slots);
-      for (long long i = done; i <= doneLast; ++i) {
-        const long long q = t - 1 - lag * i;
-        std::int16_t* e = errors[slot];
-        K::Errors(values[slot] + q * kChunk, e + q * kChunk);
-        if (q == chunks - 1) {
-          // Columns past the picture give the row below nothing.
-          std::fill(e + width, e + padded, static_cast<std::int16_t>(0));
-          K::BlackOrWhite(values[slot], width, finished);
-          out->TakeRow(finished);
-        }
-        if (++slot == slots) slot = 0;
-      }
-      done = first;
-      doneLast = last;
+    } else {
+      first = last + 1;
     }
-    tState = t;
-    firstState = first;
-    lastState = last;
-    doneState = done;
-    doneLastState = doneLast;
+    int n = 0;
+    int slot = static_cast<int>(first % slots);
+    for (long long i = first; i <= last; ++i, ++n) {
+      const long long q = t - lag * i;
+      std::int16_t* v = values[slot] + q * kChunk;
+      const int above = i == 0 ? slots : (slot == 0 ? slots - 1 : slot - 1);
+      K::SharesBelow(v, errors[above] + q * kChunk);
+      rows[n] = v;
+      chainCarry[n] = carry[slot];
+      if (++slot == slots) slot = 0;
+    }
+    if (n > 0) K::Chains(n, rows, chainCarry, w.spare);
+    n = 0;
+    slot = static_cast<int>(first % slots);
+    for (long long i = first; i <= last; ++i, ++n) {
+      carry[slot] = chainCarry[n];
+      if (++slot == slots) slot = 0;
+    }
+    slot = static_cast<int>(done % slots);
+    for (long long i = done; i <= doneLast; ++i) {
+      const long long q = t - 1 - lag * i;
+      std::int16_t* e = errors[slot];
+      K::Errors(values[slot] + q * kChunk, e + q * kChunk);
+      if (q == chunks - 1) {
+        // Columns past the picture give the row below nothing.
+        std::fill(e + width, e + padded, static_cast<std::int16_t>(0));
+        K::BlackOrWhite(values[slot], width, w.finished);
+        w.out->TakeRow(w.finished);
+      }
+      if (++slot == slots) slot = 0;
+    }
+    done = first;
+    doneLast = last;
   }
-};
+  w.t = t;
+  w.first = first;
+  w.last = last;
+  w.done = done;
+  w.doneLast = doneLast;
+}
+
+#if KVRSDK_AVX2
+// flatten: the steps and the 256-bit kernels they call are compiled into this one function, which
+// may use the instructions.
+KVRSDK_TARGET_AVX2 __attribute__((flatten)) void RunStepsAvx2(DitherWavefront& w, long long until) {
+  RunSteps<Avx2Kernels>(w, until);
+}
+#endif
 
 }  // namespace
 
 void Ditherer::Run(long long until) {
-#if defined(__SSE2__)
-  if (kernels_ == PictureKernels::kFast) {
-    Wavefront<Sse2Kernels>::Run(until, t_, steps_, lag_, chunks_, height_, width_, padded_, first_, last_, done_,
-                                doneLast_, values_, errors_, carry_, spare_, finished_, out_, kSlots);
-    return;
-  }
+  switch (Resolve(kernels_)) {
+#if KVRSDK_AVX2
+    case PictureKernels::kAvx2: return RunStepsAvx2(w_, until);
 #endif
-  Wavefront<PortableKernels>::Run(until, t_, steps_, lag_, chunks_, height_, width_, padded_, first_, last_, done_,
-                                  doneLast_, values_, errors_, carry_, spare_, finished_, out_, kSlots);
+#if defined(__SSE2__)
+    case PictureKernels::kSse2: return RunSteps<Sse2Kernels>(w_, until);
+#endif
+    default: return RunSteps<PortableKernels>(w_, until);
+  }
 }

@@ -7,9 +7,11 @@
 
 #include "image/picture.h"
 
-// Which code the kernels run: the machine's vector instructions where this build has them, or
-// plain code that gives the same bytes everywhere (tests run both).
-enum class PictureKernels { kFast, kPortable };
+// Which code the kernels run; every choice gives the same bytes. kFast: the widest vector
+// instructions this machine has; kPortable: plain code; kSse2 and kAvx2: one set of vector code,
+// where KernelsRunHere says the build and the machine have it (tests run each of them).
+enum class PictureKernels { kFast, kPortable, kSse2, kAvx2 };
+bool KernelsRunHere(PictureKernels kernels);
 
 // Pixels are 32-bit BGRX (blue first; the fourth byte is never read).
 // Brighten and grey: each of blue, green and red + 38 (at most 255), then their mean to the nearest
@@ -29,6 +31,25 @@ class RowConsumer {
 
  protected:
   ~RowConsumer() = default;
+};
+
+// Where a diffusion stands: its rows in flight and the steps run so far (the state of Ditherer).
+struct DitherWavefront {
+  static constexpr int kSlots = 18;  // rows in flight at most, and two more whose errors are read
+  RowConsumer* out = nullptr;
+  std::uint8_t* finished = nullptr;
+  int width = 0;
+  long long height = 0;
+  long long chunks = 0;
+  long long lag = 0;
+  long long steps = 0;
+  std::size_t padded = 0;
+  long long t = 0;
+  long long first = 0, last = -1, done = 0, doneLast = -1;
+  std::int16_t* values[kSlots] = {};
+  std::int16_t* errors[kSlots + 1] = {};  // the last: the row above the first row
+  std::int16_t* spare = nullptr;
+  int carry[kSlots] = {};
 };
 
 // Error diffusion of a picture of grey values fed one row at a time, top row first. The rows run
@@ -57,20 +78,6 @@ class Ditherer {
 
   PictureKernels kernels_;
   PictureBuffer scratch_;
-  RowConsumer* out_ = nullptr;
-  std::uint8_t* finished_ = nullptr;
-  int width_ = 0;
-  long long height_ = 0;
-  long long chunks_ = 0;
-  long long lag_ = 0;
-  long long steps_ = 0;
-  std::size_t padded_ = 0;
+  DitherWavefront w_;
   long long fed_ = 0;
-  long long t_ = 0;
-  long long first_ = 0, last_ = -1, done_ = 0, doneLast_ = -1;
-  static constexpr int kSlots = 18;  // rows in flight at most, and two more whose errors are read
-  std::int16_t* values_[kSlots] = {};
-  std::int16_t* errors_[kSlots + 1] = {};  // the last: the row above the first row
-  std::int16_t* spare_ = nullptr;
-  int carry_[kSlots] = {};
 };

@@ -29,7 +29,7 @@ constexpr ReversedBytes kReversed = MakeReversed();
 void PackRow(const std::uint8_t* row, int width, std::uint8_t* out, PictureKernels kernels) {
   int j = 0;
 #if defined(__SSE2__)
-  if (kernels == PictureKernels::kFast) {
+  if (kernels != PictureKernels::kPortable) {
     for (; j + 16 <= width; j += 16) {
       // The high bit of each byte is set for a white pixel.
       const unsigned white = static_cast<unsigned>(

@@ -367,6 +367,50 @@ TEST(DitherStages, MatchTheRulesAtEveryShape) {
   }
 }
 
+// Each set of kernels this machine runs, not only the one kFast picks: brighten and grey, the
+// diffusion and the packing against the rules, at shapes around a vector, a chunk of 16 columns,
+// the 16 rows side by side and the lag between rows.
+TEST(DitherStages, EveryKernelTheMachineRunsMatchesTheRules) {
+  const struct {
+    int w, h;
+  } shapes[] = {{1, 1}, {15, 3}, {17, 18}, {31, 2}, {255, 20}, {257, 35}, {1100, 21}};
+  std::uint32_t seed = 41;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  for (PictureKernels k : {PictureKernels::kPortable, PictureKernels::kSse2, PictureKernels::kAvx2}) {
+    if (!KernelsRunHere(k)) continue;
+    const std::string kernel = k == PictureKernels::kPortable ? "portable" : k == PictureKernels::kSse2 ? "sse2" : "avx2";
+    for (const auto& s : shapes) {
+      Picture p(s.w, s.h);
+      std::vector<std::uint32_t> px;
+      for (int y = 0; y < s.h; ++y)
+        for (int x = 0; x < s.w; ++x) {
+          // Every channel on its own (brighten saturates some), greys near the threshold, and
+          // white and black, where the clamps decide.
+          const std::uint32_t r = next();
+          std::uint32_t v = r >> 8;
+          if ((r & 3) == 0) v = ((x + y) % 40 + 108) * 0x010101u;
+          if ((r & 7) == 1) v = (r & 8) ? 0xFFFFFF : 0;
+          px.push_back(v);
+          p.Set(x, y, v | (r << 24));
+        }
+      const std::string note = kernel + " " + std::to_string(s.w) + "x" + std::to_string(s.h);
+      std::vector<std::int16_t> grey(static_cast<std::size_t>(s.w));
+      BrightGreyRow(p.Row(s.h - 1), s.w, grey.data(), k);
+      for (int x = 0; x < s.w; ++x) ASSERT_EQ(grey[x], BrightGrey(p.Get(x, s.h - 1))) << note << " column " << x;
+      const std::vector<int> want = ReferenceDither(s.w, s.h, px);
+      const std::vector<std::uint8_t> got = DitherRows(p, k, false);
+      ASSERT_EQ(got.size(), want.size()) << note;
+      for (std::size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], want[i]) << note << ": pixel " << i;
+      const std::size_t bpr = RasterBytesPerRow(static_cast<std::size_t>(s.w));
+      std::vector<std::uint8_t> packed(bpr + 1, 0xEE);
+      PackRow(got.data(), s.w, packed.data(), k);
+      for (int x = 0; x < s.w; ++x)
+        ASSERT_EQ((packed[x / 8] >> (7 - x % 8)) & 1, got[x] == 0 ? 1 : 0) << note << " packed column " << x;
+      EXPECT_EQ(packed[bpr], 0xEE) << note;
+    }
+  }
+}
+
 // A diffusion run in two parts, the second given the errors the first left, is one diffusion.
 TEST(DitherStages, ARunGoesOnFromTheErrorsLeftAbove) {
   const int w = 45, h = 30, split = 11;

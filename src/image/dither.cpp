@@ -278,24 +278,23 @@ struct Avx2Kernels {
   KVRSDK_TARGET_AVX2 static void Store(std::int16_t* p, __m256i v) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
   }
-  // 8 x 8 values in either half of m: the rows of each become its columns.
+  // 8 x 8 values in either half of m: the rows of each become its columns. The unpacks of
+  // Sse2Kernels::Transpose, as loops.
   KVRSDK_TARGET_AVX2 static void Transpose(__m256i* m) {
-    const __m256i t0 = _mm256_unpacklo_epi16(m[0], m[1]), t1 = _mm256_unpackhi_epi16(m[0], m[1]);
-    const __m256i t2 = _mm256_unpacklo_epi16(m[2], m[3]), t3 = _mm256_unpackhi_epi16(m[2], m[3]);
-    const __m256i t4 = _mm256_unpacklo_epi16(m[4], m[5]), t5 = _mm256_unpackhi_epi16(m[4], m[5]);
-    const __m256i t6 = _mm256_unpacklo_epi16(m[6], m[7]), t7 = _mm256_unpackhi_epi16(m[6], m[7]);
-    const __m256i u0 = _mm256_unpacklo_epi32(t0, t2), u1 = _mm256_unpackhi_epi32(t0, t2);
-    const __m256i u2 = _mm256_unpacklo_epi32(t1, t3), u3 = _mm256_unpackhi_epi32(t1, t3);
-    const __m256i u4 = _mm256_unpacklo_epi32(t4, t6), u5 = _mm256_unpackhi_epi32(t4, t6);
-    const __m256i u6 = _mm256_unpacklo_epi32(t5, t7), u7 = _mm256_unpackhi_epi32(t5, t7);
-    m[0] = _mm256_unpacklo_epi64(u0, u4);
-    m[1] = _mm256_unpackhi_epi64(u0, u4);
-    m[2] = _mm256_unpacklo_epi64(u1, u5);
-    m[3] = _mm256_unpackhi_epi64(u1, u5);
-    m[4] = _mm256_unpacklo_epi64(u2, u6);
-    m[5] = _mm256_unpackhi_epi64(u2, u6);
-    m[6] = _mm256_unpacklo_epi64(u3, u7);
-    m[7] = _mm256_unpackhi_epi64(u3, u7);
+    __m256i t[8], u[8];
+    for (int i = 0; i < 8; i += 2) {
+      t[i] = _mm256_unpacklo_epi16(m[i], m[i + 1]);
+      t[i + 1] = _mm256_unpackhi_epi16(m[i], m[i + 1]);
+    }
+    for (int i = 0; i < 8; i += 4)
+      for (int k = 0; k < 2; ++k) {
+        u[i + 2 * k] = _mm256_unpacklo_epi32(t[i + k], t[i + k + 2]);
+        u[i + 2 * k + 1] = _mm256_unpackhi_epi32(t[i + k], t[i + k + 2]);
+      }
+    for (int k = 0; k < 4; ++k) {
+      m[2 * k] = _mm256_unpacklo_epi64(u[k], u[k + 4]);
+      m[2 * k + 1] = _mm256_unpackhi_epi64(u[k], u[k + 4]);
+    }
   }
   // As Sse2Kernels::Chains, with row j of the 16 in lane j of one vector: rows 0..7 and 8..15 go
   // to the two halves, which the unpacks keep apart, so two 8 x 8 transposes make the columns.

@@ -383,12 +383,12 @@ static_assert(kChunk == 16, "the 256-bit kernels take a chunk as one vector");
 namespace {
 
 #if KVRSDK_AVX2
-// Whether the machine has 256-bit vectors, asked once when the library loads: the one piece of
-// global state of the kernels, constant from then on.
-const bool kMachineHasAvx2 = [] {
+// Whether the machine has 256-bit vectors. Asked when a picture starts, not kept: no code of the
+// library runs at load, and the question costs a few loads from the C runtime's CPU record.
+bool MachineHasAvx2() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") != 0;
-}();
+}
 #endif
 
 // The set of kernels that runs for a choice: kFast the widest the machine has, and a set the build
@@ -417,7 +417,7 @@ bool KernelsRunHere(PictureKernels kernels) {
 #endif
     case PictureKernels::kAvx2:
 #if KVRSDK_AVX2
-      return kMachineHasAvx2;
+      return MachineHasAvx2();
 #else
       return false;
 #endif

@@ -143,7 +143,7 @@ void BM_Memcpy(benchmark::State& state) {
 }
 
 void BM_DecodeJpeg(benchmark::State& state) {
-  std::vector<std::uint8_t> file;
+  plat::codec::PictureBytes<std::uint8_t> file;
   plat::codec::ReadPictureFile(pictures::U16(JpegPath()).c_str(), file);
   NullSink sink;
   Measure(state, [&] {
@@ -152,7 +152,7 @@ void BM_DecodeJpeg(benchmark::State& state) {
 }
 
 void BM_DecodePng(benchmark::State& state) {
-  std::vector<std::uint8_t> file;
+  plat::codec::PictureBytes<std::uint8_t> file;
   plat::codec::ReadPictureFile(pictures::U16(PngPath()).c_str(), file);
   NullSink sink;
   Measure(state, [&] {

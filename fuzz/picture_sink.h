@@ -14,10 +14,8 @@ class CheckingSink final : public plat::codec::PixelSink {
     if (begun_) std::abort();
     begun_ = true;
     shape_ = s;
-    if (s.left < 0 || s.top < 0 || s.regionWidth < 0 || s.regionHeight < 0 || s.left > s.width - s.regionWidth ||
-        s.top > s.height - s.regionHeight)
-      std::abort();
-    return PictureFits(s.width, s.height);
+    if (!s.RegionInside()) std::abort();
+    return PictureFits(s.width, s.height) && s.decoded <= kMaxPicturePixels;
   }
   void PutRow(const std::uint32_t* bgrx) override {
     if (!begun_ || !shape_.inOrder || rows_ >= shape_.regionHeight) std::abort();

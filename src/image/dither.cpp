@@ -384,16 +384,16 @@ namespace {
 
 #if KVRSDK_AVX2
 // Whether the machine has 256-bit vectors. Asked when a picture starts, not kept: no code of the
-// library runs at load, and the question costs a few loads from the C runtime's CPU record.
+// library runs at load.
 bool MachineHasAvx2() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") != 0;
 }
 #endif
 
-// The set of kernels that runs for a choice: kFast the widest the machine has, and a set the build
-// or the machine lacks the portable one.
-PictureKernels Resolve(PictureKernels kernels) {
+}  // namespace
+
+PictureKernels ResolveKernels(PictureKernels kernels) {
   if (kernels == PictureKernels::kFast) {
     if (KernelsRunHere(PictureKernels::kAvx2)) return PictureKernels::kAvx2;
     if (KernelsRunHere(PictureKernels::kSse2)) return PictureKernels::kSse2;
@@ -402,6 +402,12 @@ PictureKernels Resolve(PictureKernels kernels) {
   return KernelsRunHere(kernels) ? kernels : PictureKernels::kPortable;
 }
 
+namespace {
+// Per row: a picture resolves its set once (Ditherer, RasterPrinter), so only kFast is asked of
+// the machine here, and only by callers that did not resolve it.
+PictureKernels Resolve(PictureKernels kernels) {
+  return kernels == PictureKernels::kFast ? ResolveKernels(kernels) : kernels;
+}
 }  // namespace
 
 bool KernelsRunHere(PictureKernels kernels) {

@@ -12,6 +12,10 @@
 // where KernelsRunHere says the build and the machine have it (tests run each of them).
 enum class PictureKernels { kFast, kPortable, kSse2, kAvx2 };
 bool KernelsRunHere(PictureKernels kernels);
+// The set that runs for a choice: kFast the widest this machine has, and a set the build or the
+// machine lacks the portable one. A picture asks once; the row functions take a resolved set (or
+// kFast) as it is.
+PictureKernels ResolveKernels(PictureKernels kernels);
 
 // Pixels are 32-bit BGRX (blue first; the fourth byte is never read).
 // Brighten and grey: each of blue, green and red + 38 (at most 255), then their mean to the nearest
@@ -57,7 +61,7 @@ struct DitherWavefront {
 // some rows after it went in; nothing of the picture is kept beyond the rows in flight.
 class Ditherer {
  public:
-  explicit Ditherer(PictureKernels kernels = PictureKernels::kFast) : kernels_(kernels) {}
+  explicit Ditherer(PictureKernels kernels = PictureKernels::kFast) : kernels_(ResolveKernels(kernels)) {}
   Ditherer(const Ditherer&) = delete;
   Ditherer& operator=(const Ditherer&) = delete;
   // For a picture of width x height; above: the errors left by a row above it (LastErrors of an

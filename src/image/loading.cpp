@@ -14,10 +14,8 @@ constexpr long long kTailRows = 64;
 }  // namespace
 
 bool RasterPrinter::Begin(const plat::codec::Shape& s) {
-  if (begun_ || !PictureFits(s.width, s.height)) return false;
-  if (s.left < 0 || s.top < 0 || s.regionWidth < 0 || s.regionHeight < 0 || s.left > s.width - s.regionWidth ||
-      s.top > s.height - s.regionHeight)
-    return false;
+  if (begun_ || !PictureFits(s.width, s.height) || s.decoded > kMaxPicturePixels) return false;
+  if (!s.RegionInside()) return false;
   shape_ = s;
   if (shape_.regionWidth == 0 || shape_.regionHeight == 0) shape_.regionWidth = shape_.regionHeight = 0;
   const std::size_t width = static_cast<std::size_t>(s.width);
@@ -133,10 +131,8 @@ std::int32_t RasterPrinter::Send(KVRSDK& ctx) {
 }
 
 bool LoadPicture(const char16_t* path, bool bitmapFile, plat::codec::PixelSink& sink) {
-  std::vector<std::uint8_t> file;
+  plat::codec::PictureBytes<std::uint8_t> file;  // wiped when it goes, however the decoder ends
   if (!plat::codec::ReadPictureFile(path, file)) return false;
   const plat::codec::Format format = bitmapFile ? plat::codec::Format::kBmp : plat::codec::Sniff(file.data(), file.size());
-  const bool ok = plat::codec::Decode(format, file.data(), file.size(), sink);
-  SecureZero(file.data(), file.size());
-  return ok;
+  return plat::codec::Decode(format, file.data(), file.size(), sink);
 }

@@ -19,7 +19,7 @@ class RasterPrinter final : public plat::codec::PixelSink, private RowConsumer {
  public:
   RasterPrinter(std::int32_t x, std::int32_t y, bool dither, bool compress, const char* logName = nullptr,
                 PictureKernels kernels = PictureKernels::kFast)
-      : x_(x), y_(y), dither_(dither), compress_(compress), logName_(logName), kernels_(kernels), ditherer_(kernels) {}
+      : x_(x), y_(y), dither_(dither), compress_(compress), logName_(logName), kernels_(ResolveKernels(kernels)), ditherer_(kernels_) {}
 
   // Refuses a picture the command cannot carry or past kMaxPicturePixels, before any pixel memory.
   bool Begin(const plat::codec::Shape& shape) override;

@@ -260,7 +260,7 @@ bool DecodeBmp(const u8* data, std::size_t size, PixelSink& sink) {
   shape.inOrder = !rle;
   if (!sink.Begin(shape)) return false;
   if (rle) return DecodeRle(pixels, available, l, sink);
-  std::vector<std::uint32_t> row;
+  PictureBytes<std::uint32_t> row;
   if (!AllocateRow(row, static_cast<std::size_t>(l.width))) return false;
   const std::size_t stride = (static_cast<std::size_t>(l.width) * l.bpp + 31) / 32 * 4;
   for (std::uint32_t r = 0; r < static_cast<std::uint32_t>(l.height); ++r) {

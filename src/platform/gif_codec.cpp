@@ -82,6 +82,9 @@ bool DecodeGif(const std::uint8_t* data, std::size_t size, PixelSink& sink) {
   shape.regionHeight = static_cast<int>(std::min<long long>(frame.Height, sh - shape.top));
   if (shape.regionWidth <= 0 || shape.regionHeight <= 0) shape.regionWidth = shape.regionHeight = 0;  // all off screen
   shape.inOrder = !frame.Interlace;
+  // Every line of the frame is decoded, on the screen or not, so that a frame cut short fails.
+  shape.decoded = static_cast<unsigned long long>(frame.Width > 0 ? frame.Width : 0) *
+                  static_cast<unsigned long long>(frame.Height > 0 ? frame.Height : 0);
   const ColorMapObject* map = frame.ColorMap != nullptr ? frame.ColorMap : r.gif->SColorMap;
   if (map == nullptr || map->Colors == nullptr || map->ColorCount <= 0) return false;
   if (!sink.Begin(shape)) return false;
@@ -92,8 +95,8 @@ bool DecodeGif(const std::uint8_t* data, std::size_t size, PixelSink& sink) {
     palette[i] = map->Colors[i].Blue | (map->Colors[i].Green << 8) | (map->Colors[i].Red << 16) | 0xFF000000u;
   if (r.transparent >= 0 && r.transparent < 256) palette[r.transparent] = 0xFFFFFFFFu;
 
-  std::vector<GifByteType> line;
-  std::vector<std::uint32_t> row;
+  PictureBytes<GifByteType> line;
+  PictureBytes<std::uint32_t> row;
   if (!AllocateRow(line, static_cast<std::size_t>(frame.Width)) ||
       !AllocateRow(row, static_cast<std::size_t>(std::max(shape.regionWidth, 1))))
     return false;

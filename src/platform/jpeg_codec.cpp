@@ -60,11 +60,19 @@ void SkipInput(j_decompress_ptr cinfo, long count) {
 }
 void TermSource(j_decompress_ptr) {}
 
+// Released by its destructor, so that a sink that throws part way leaks nothing.
 struct Decoder {
-  jpeg_decompress_struct cinfo;
-  ErrorManager err;
-  jpeg_source_mgr src;
-  jpeg_progress_mgr progress;
+  Decoder() = default;
+  Decoder(const Decoder&) = delete;
+  Decoder& operator=(const Decoder&) = delete;
+  ~Decoder() {
+    if (created) jpeg_destroy_decompress(&cinfo);
+  }
+  jpeg_decompress_struct cinfo{};
+  ErrorManager err{};
+  jpeg_source_mgr src{};
+  jpeg_progress_mgr progress{};
+  bool created = false;
 };
 
 void Setup(Decoder& d, const std::uint8_t* data, std::size_t size) {
@@ -73,6 +81,7 @@ void Setup(Decoder& d, const std::uint8_t* data, std::size_t size) {
   d.err.pub.emit_message = OnMessage;
   d.err.pub.output_message = OnOutput;
   jpeg_create_decompress(&d.cinfo);
+  d.created = true;
   d.src.init_source = InitSource;
   d.src.fill_input_buffer = FillInput;
   d.src.skip_input_data = SkipInput;
@@ -97,13 +106,9 @@ void CmykRowToBgrx(std::uint8_t* row, int width) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // The decoding proper. Errors come back here by longjmp: the strip belongs to the caller, so that
 // nothing this frame owns is changed after setjmp.
-bool Run(Decoder& d, std::vector<std::uint8_t>& strip, PixelSink& sink) {
+bool Run(Decoder& d, PictureBytes<std::uint8_t>& strip, PixelSink& sink) {
   if (setjmp(d.err.jump) != 0) return false;
   jpeg_read_header(&d.cinfo, TRUE);
   Shape shape;
@@ -141,12 +146,10 @@ bool Run(Decoder& d, std::vector<std::uint8_t>& strip, PixelSink& sink) {
 
 bool DecodeJpeg(const std::uint8_t* data, std::size_t size, PixelSink& sink) {
   if (data == nullptr || size == 0) return false;
-  std::vector<std::uint8_t> strip;
+  PictureBytes<std::uint8_t> strip;
   Decoder d;
   Setup(d, data, size);
-  const bool ok = Run(d, strip, sink);
-  jpeg_destroy_decompress(&d.cinfo);
-  return ok;
+  return Run(d, strip, sink);
 }
 
 }  // namespace plat::codec

@@ -23,7 +23,7 @@ Format Sniff(const std::uint8_t* data, std::size_t size) {
 }
 
 template <class T>
-bool AllocateRow(std::vector<T>& row, std::size_t n) {
+bool AllocateRow(PictureBytes<T>& row, std::size_t n) {
   if (n > SIZE_MAX / sizeof(T) || test::AllocationRefused(n * sizeof(T))) return false;
   try {
     row.assign(n, T{});
@@ -32,10 +32,10 @@ bool AllocateRow(std::vector<T>& row, std::size_t n) {
   }
   return true;
 }
-template bool AllocateRow(std::vector<std::uint8_t>&, std::size_t);
-template bool AllocateRow(std::vector<std::uint32_t>&, std::size_t);
+template bool AllocateRow(PictureBytes<std::uint8_t>&, std::size_t);
+template bool AllocateRow(PictureBytes<std::uint32_t>&, std::size_t);
 
-bool ReadPictureFile(const WCHAR* path, std::vector<std::uint8_t>& out) {
+bool ReadPictureFile(const WCHAR* path, PictureBytes<std::uint8_t>& out) {
   out.clear();
   if (path == nullptr) return false;
   const std::string host = HostPath(path);

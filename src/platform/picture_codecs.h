@@ -6,13 +6,33 @@
 #pragma once
 
 #include <cstddef>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/wintypes.h"
 
 namespace plat::codec {
+
+// Memory that held picture bytes is wiped before it goes back, whichever way a decoder leaves.
+template <class T>
+struct WipingAllocator {
+  using value_type = T;
+  WipingAllocator() = default;
+  template <class U>
+  WipingAllocator(const WipingAllocator<U>&) {}  // NOLINT: rebinding, as allocators do
+  T* allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
+  void deallocate(T* p, std::size_t n) {
+    explicit_bzero(p, n * sizeof(T));
+    std::allocator<T>().deallocate(p, n);
+  }
+  friend bool operator==(const WipingAllocator&, const WipingAllocator&) { return true; }
+  friend bool operator!=(const WipingAllocator&, const WipingAllocator&) { return false; }
+};
+// A file's bytes, or a decoder's row or strip of pixels.
+template <class T>
+using PictureBytes = std::vector<T, WipingAllocator<T>>;
 
 enum class Format { kUnknown, kBmp, kJpeg, kPng, kGif };
 
@@ -22,7 +42,7 @@ Format Sniff(const std::uint8_t* data, std::size_t size);
 // The whole of a regular file. The open does not block (a FIFO or a device is refused before
 // anything is read); false when the file cannot be opened or read, is not a regular file, or its
 // buffer cannot be had.
-bool ReadPictureFile(const WCHAR* path, std::vector<std::uint8_t>& out);
+bool ReadPictureFile(const WCHAR* path, PictureBytes<std::uint8_t>& out);
 
 // Where a picture goes. Pixels are 32-bit BGRX words (blue in the low byte; the fourth byte means
 // nothing); transparent pixels arrive white, as a screen shows them, and pixels the file does not
@@ -34,6 +54,14 @@ struct Shape {
   int left = 0, top = 0, regionWidth = 0, regionHeight = 0;
   // True: PutRow gives each region row once, top row first. False: PutPixels, in any order.
   bool inOrder = true;
+  // Pixels the decoder works through: more than the region where a GIF frame reaches past its
+  // screen, and the sink bounds that work too.
+  unsigned long long decoded = 0;
+  // The region lies inside the picture (an empty one anywhere).
+  bool RegionInside() const {
+    return left >= 0 && top >= 0 && regionWidth >= 0 && regionHeight >= 0 && left <= width - regionWidth &&
+           top <= height - regionHeight;
+  }
 };
 
 class PixelSink {
@@ -77,6 +105,6 @@ struct MemorySource {
 // Inside the decoders: a row or line buffer of n elements, through the allocation seam; false
 // when it cannot be had.
 template <class T>
-bool AllocateRow(std::vector<T>& row, std::size_t n);
+bool AllocateRow(PictureBytes<T>& row, std::size_t n);
 
 }  // namespace plat::codec

@@ -53,7 +53,7 @@ void OverWhite(std::uint8_t* row, int width) {
 }
 
 // The decoding proper; errors come back by longjmp, so the row belongs to the caller.
-bool Run(Reader& r, std::vector<std::uint8_t>& row, PixelSink& sink) {
+bool Run(Reader& r, PictureBytes<std::uint8_t>& row, PixelSink& sink) {
   if (setjmp(png_jmpbuf(r.png)) != 0) return false;
   png_read_info(r.png, r.info);
   const png_uint_32 w = png_get_image_width(r.png, r.info);
@@ -103,7 +103,7 @@ bool Run(Reader& r, std::vector<std::uint8_t>& row, PixelSink& sink) {
 }  // namespace
 
 bool DecodePng(const std::uint8_t* data, std::size_t size, PixelSink& sink, bool checksums) {
-  std::vector<std::uint8_t> row;
+  PictureBytes<std::uint8_t> row;
   Reader r;
   if (!Open(r, data, size)) return false;
   if (!checksums) png_set_crc_action(r.png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);

@@ -99,8 +99,8 @@ std::int32_t Write(KVRSDK& ctx, const void* data, std::uint32_t count) {
 
 namespace {
 
-// Polls every 300 ms; up to three empty polls in a row are free, then an empty poll or a closed
-// connection ends the read. Collects into area, returns the total.
+// Polls every 300 ms; the first three empty polls of the read are free, after them an empty poll
+// or a closed connection ends it. Collects into area, returns the total.
 std::uint32_t ReadSocket(KVRSDK& ctx, unsigned char* area, std::uint32_t count, std::uint32_t tries) {
   unsigned char receive[kReadArea] = {};
   std::uint32_t total = 0;

@@ -254,7 +254,7 @@ TEST(PictureFile, ReadsRegularFilesOnly) {
   const std::string empty = dir.Write("empty.bmp", Bytes());
   const std::string fifo = dir.Path("fifo.bmp");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  std::vector<std::uint8_t> got;
+  plat::codec::PictureBytes<std::uint8_t> got;
   EXPECT_TRUE(plat::codec::ReadPictureFile(pictures::U16(good).c_str(), got));
   EXPECT_EQ(Bytes(got.begin(), got.end()), bytes);
   EXPECT_TRUE(plat::codec::ReadPictureFile(pictures::U16(empty).c_str(), got));

@@ -99,6 +99,8 @@ TEST(Codecs, GifFirstFrameOnItsScreen) {
   f.indexes = {0, 1, 2, 0};
   const Decoded d = DecodeFile(pictures::Gif(3, 3, {R, B, G}, f));
   ASSERT_TRUE(d.drawn);
+  EXPECT_EQ(pictures::DecodeBytes(pictures::Gif(1, 1, {R, B}, f)).shape.decoded, 4u)
+      << "the sink hears of every pixel the frame makes the decoder work through";
   EXPECT_EQ(d.width, 3);
   EXPECT_EQ(d.height, 3);
   EXPECT_EQ(d.rgb, (std::vector<std::uint32_t>{W, W, W, W, R, B, W, W, R})) << "outside the frame and transparent: white";

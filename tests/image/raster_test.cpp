@@ -545,6 +545,16 @@ TEST_F(RasterTest, PicturesThatCannotBeCommandsSendNothing) {
   EXPECT_EQ(Print(ctx_, tall, false, false), KVR_E_PICTURE);
   EXPECT_EQ(Print(ctx_, wide, false, true), KVR_E_PICTURE);
   EXPECT_EQ(Written().size(), before);
+
+  // A decoder that would work through more than the pixel limit (a GIF frame far larger than its
+  // small screen) is stopped before it starts, however small the printed picture.
+  for (unsigned long long decoded : {kMaxPicturePixels, kMaxPicturePixels + 1}) {
+    RasterPrinter printer(0, 0, false, false);
+    plat::codec::Shape shape;
+    shape.width = shape.regionWidth = shape.height = shape.regionHeight = 1;
+    shape.decoded = decoded;
+    EXPECT_EQ(printer.Begin(shape), decoded <= kMaxPicturePixels) << decoded;
+  }
 }
 
 }  // namespace

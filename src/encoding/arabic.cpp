@@ -206,7 +206,10 @@ CArabic::CArabic() { InitCodeTable(); }
 void CArabic::InitCodeTable() { m_mapCode.Attach(StaticCodeLookup<kArabicSource>::kLookup); }
 
 int CArabic::ConvertUni2Codepage() {
-  if (m_pszUnicode == nullptr) return 0;
+  if (m_pszUnicode == nullptr) {  // no text: an empty result, not the last one
+    ReleaseConverted();
+    return CCodepage::ConvertCodepage();
+  }
   m_nUnicodeLen = UnitsToConvert();
   // One block sized for every switch at once, instead of one regrowth per occurrence.
   std::size_t switches = 0;

@@ -49,7 +49,7 @@ int ConvertRun(const CodeLookup& table, const WCHAR* text, int n, char* out, cha
   };
   int i = 0;
   // Each unit is read only after the one before it proved not to be the zero that ends the text.
-  for (; i + 4 <= n; i += 4) {
+  for (; i <= n - 4; i += 4) {  // not i + 4 <= n, which could overflow
     const std::uint32_t a = text[i];
     if (KVR_RARELY(a == 0) || !put(a, out + i)) return i;
     const std::uint32_t b = text[i + 1];
@@ -119,12 +119,9 @@ void CCodepage::ReleaseConverted() {
 }
 
 int CCodepage::SetUnicode(const WCHAR* text, int length, int codepage) {
-  if (text != nullptr) {
-    m_pszUnicode = text;
-  } else {
-    // No text: nothing to convert, whatever the length says.
-    length = 0;
-  }
+  // The text is borrowed until the next call; no text forgets the last one, which may be gone.
+  m_pszUnicode = text;
+  if (text == nullptr) length = 0;  // nothing to convert, whatever the length says
   if (length < 0) length = 0;
   if (length > kCutBeforeConverting) length = UnitsBeforeZero(text, length);
   m_nUnicodeLen = length;
@@ -198,8 +195,8 @@ int CCodepage::ConvertCodepage() {
 void CCodepage::InitCodeTable(const std::uint16_t (&table)[256]) { m_mapCode.Load(CodeSource{table}); }
 
 int CCodepage::ConvertByTable() {
-  if (m_pszUnicode == nullptr) return 0;
   ReleaseConverted();
+  if (m_pszUnicode == nullptr) return CCodepage::ConvertCodepage();  // no text: an empty result, not the last one
   m_pConverted = NewConverted(m_nUnicodeLen);
   m_nConvertedLen = ConvertUnits(m_mapCode.Table(), m_pszUnicode, m_nUnicodeLen, m_pConverted, m_cReplace);
   m_pConverted[m_nConvertedLen] = '\0';

@@ -167,15 +167,18 @@ const std::uint16_t* LearnedMap(CachedConverter& c) {
   if (!ConvertRecording(c.cnv, UCNV_FROM_U_CALLBACK_SKIP, units, bytes, from)) return nullptr;
   std::unique_ptr<std::uint16_t[]> map(new std::uint16_t[0x10000]);
   for (std::uint32_t u = 0; u < 0x10000; ++u) map[u] = kDropped;
-  for (std::size_t k = 0; k < bytes.size(); ++k)
-    map[units[static_cast<std::size_t>(from[k])]] = static_cast<unsigned char>(bytes[k]);
+  for (std::size_t k = 0; k < bytes.size() && k < from.size(); ++k)
+    if (from[k] >= 0 && static_cast<std::size_t>(from[k]) < units.size())
+      map[units[static_cast<std::size_t>(from[k])]] = static_cast<unsigned char>(bytes[k]);
 
   std::vector<UChar> missing;
   for (UChar u : units)
     if (map[u] == kDropped) missing.push_back(u);
   if (!missing.empty()) {
     if (!ConvertRecording(c.cnv, UCNV_FROM_U_CALLBACK_SUBSTITUTE, missing, bytes, from)) return nullptr;
-    for (std::size_t k = 0; k < bytes.size(); ++k) map[missing[static_cast<std::size_t>(from[k])]] = kNoByte;
+    for (std::size_t k = 0; k < bytes.size() && k < from.size(); ++k)
+      if (from[k] >= 0 && static_cast<std::size_t>(from[k]) < missing.size())
+        map[missing[static_cast<std::size_t>(from[k])]] = kNoByte;
   }
   for (std::uint32_t u = 0xD800; u <= 0xDFFF; ++u) map[u] = kNoByte;
   c.map = std::move(map);
@@ -347,11 +350,7 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, const WCHAR* text, int lengt
                         const char* defaultChar, BOOL* usedDefault) {
   if (usedDefault) *usedDefault = FALSE;
   if (text == nullptr || length == 0 || length < -1 || outSize < 0 || (outSize > 0 && out == nullptr)) return 0;
-  if (length == -1) {
-    length = 0;
-    while (text[length]) ++length;
-    ++length;
-  }
+  if (length == -1) length = static_cast<int>(TextLength(text)) + 1;
   CachedConverter* c = Converter(codePage);
   if (c == nullptr) return 0;
 

@@ -27,7 +27,7 @@ char* EmptyData(std::int32_t* count) {
 
 // Arabic and Farsi are shaped and reordered by the library's own converters.
 char* ConvertShaped(const char16_t* text, int codepage, std::int32_t* count) {
-  const std::size_t length = std::char_traits<char16_t>::length(text);
+  const std::size_t length = plat::TextLength(text);
   // An empty text is an empty command text on every path; the converters would give it a line end.
   if (length == 0) return EmptyData(count);
   char* out = nullptr;

@@ -49,6 +49,20 @@ class CWipedBlock {
   T* m_p = nullptr;
 };
 
+// Runs a release when the scope ends, an exception included: for copies of caller text that must
+// be wiped whichever way the code leaves. The release must leave nothing to release twice.
+template <class Release>
+class CReleaseOnExit {
+ public:
+  explicit CReleaseOnExit(Release release) : m_release(release) {}
+  ~CReleaseOnExit() { m_release(); }
+  CReleaseOnExit(const CReleaseOnExit&) = delete;
+  CReleaseOnExit& operator=(const CReleaseOnExit&) = delete;
+
+ private:
+  Release m_release;
+};
+
 void* NewZero(int n);
 char* NewStringA(int n);              // n + 1 bytes
 plat::WCHAR* NewStringW(int n);       // n + 1 characters

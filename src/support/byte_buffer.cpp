@@ -25,7 +25,7 @@ unsigned int GrownSize(unsigned int count, unsigned int n) {
   return count + n;
 }
 
-unsigned int WideLen(const WCHAR* s) { return static_cast<unsigned int>(SafeStrLenW(s)); }
+unsigned int WideLen(const WCHAR* s) { return static_cast<unsigned int>(plat::TextLength(s)); }
 
 // The first n bytes of the text's ANSI form in a new block; *len gets its size.
 char* AnsiBytes(const CString& text, int n, unsigned int* len) {
@@ -138,9 +138,8 @@ unsigned int CByteBuffer::Append(const WCHAR* text) {
 unsigned int CByteBuffer::Append(CString text, int n) {
   unsigned int len = 0;
   char* conv = AnsiBytes(text, n, &len);
-  const unsigned int added = Append(static_cast<const void*>(conv), len);
-  WipeAnsi(&conv);
-  return added;
+  const CReleaseOnExit release([&] { WipeAnsi(&conv); });
+  return Append(static_cast<const void*>(conv), len);
 }
 
 unsigned int CByteBuffer::Append(CTextW text) {
@@ -208,8 +207,8 @@ int CByteBuffer::Prepend(const WCHAR* text) {
 int CByteBuffer::Prepend(CString text, int n) {
   unsigned int len = 0;
   char* conv = AnsiBytes(text, n, &len);
+  const CReleaseOnExit release([&] { WipeAnsi(&conv); });
   Prepend(conv, len);
-  WipeAnsi(&conv);
   return 0;
 }
 

@@ -43,8 +43,8 @@ void CTextT<T>::Append(const plat::CString& s) {
   if constexpr (kNarrow) {
     char* tmp = nullptr;
     int size = 0;
+    const CReleaseOnExit release([&] { ReleaseTemp(&tmp, size); });
     if (AnsiFromCString(s, &tmp, &size)) Append(tmp);
-    ReleaseTemp(&tmp, size);
   } else {
     Append(s.GetString());
   }
@@ -74,13 +74,15 @@ plat::CString CTextT<T>::ToCString() const {
     const int count = plat::MultiByteToWideChar(plat::CP_ACP, 0, m_pData, len, nullptr, 0);
     if (count <= 0) return out;
     char16_t* tmp = NewStringW(count);
+    const CReleaseOnExit release([&] {
+      SecureZero(tmp, (static_cast<std::size_t>(count) + 1) * sizeof(char16_t));
+      delete[] tmp;
+    });
     const int m = plat::MultiByteToWideChar(plat::CP_ACP, 0, m_pData, len, tmp, count);
     if (m > 0) {
       tmp[m] = 0;
       out.Format(u"%s", tmp);
     }
-    SecureZero(tmp, (static_cast<std::size_t>(count) + 1) * sizeof(char16_t));
-    delete[] tmp;
   } else {
     out.Format(u"%s", m_pData);
   }

@@ -65,9 +65,15 @@ CTextListT<T> CTextT<T>::Split(const CTextT& delims, bool appendFollowing) const
   CTextListT<T> out;
   if (m_nLength == 0) return out;
   T* text = nullptr;
-  const int length = CopyAlloc(&text);
   T* set = nullptr;
-  const int nDelims = delims.CopyAlloc(&set);
+  int length = 0;
+  int nDelims = 0;
+  const CReleaseOnExit release([&] {
+    WipeDelete(text, length);
+    WipeDelete(set, nDelims);
+  });
+  length = CopyAlloc(&text);
+  nDelims = delims.CopyAlloc(&set);
   const T* useSet = set != nullptr ? set : EmptyString();
   for (T* token = PlatformTokenize(text, useSet); token != nullptr; token = PlatformTokenize(nullptr, useSet)) {
     CTextT piece(token);
@@ -77,8 +83,6 @@ CTextListT<T> CTextT<T>::Split(const CTextT& delims, bool appendFollowing) const
     }
     out.Add(piece);
   }
-  WipeDelete(text, length);
-  WipeDelete(set, nDelims);
   return out;
 }
 

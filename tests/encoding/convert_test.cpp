@@ -158,6 +158,24 @@ TEST(CCodepage, NullTextGivesEmptyResult) {
   }
 }
 
+// The converter borrows the caller's text; a later call without text must not go back to it
+// (the caller may have freed it by then).
+TEST(CCodepage, NullTextAfterATextForgetsIt) {
+  // The plain converter, a table one, VISCII (51), Arabic (864), Farsi (27).
+  for (int code : {-1, 0, 51, 864, 27}) {
+    std::unique_ptr<CCodepage> c(code == -1 ? new CCodepage() : code == 0 ? new TestTableCodepage(false)
+                                                                          : CreateCodepage(code));
+    ASSERT_NE(c, nullptr) << code;
+    std::u16string text = u"AB";
+    EXPECT_GT(c->SetUnicode(text.c_str(), 2, code == -1 ? 1252 : code), 0) << code;
+    text.assign(text.size(), u'\0');
+    EXPECT_EQ(c->SetUnicode(nullptr, 2, code == -1 ? 1252 : code), 0) << code;
+    char* out = nullptr;
+    EXPECT_EQ(c->GetResult(&out), 0) << code;
+    delete[] out;
+  }
+}
+
 TEST(CCodepage, SetBytesSkipsTheMap) {
   TestTableCodepage c(false);
   EXPECT_EQ(c.SetBytes("AB", 2, 1252), 2);

@@ -73,8 +73,8 @@ bool CViscii::ComposeVietnamese(int index, WCHAR& out) const {
 // a base letter, which the run has just written as its own byte: the pair's letter takes that
 // byte's place. A base letter is never a mark, so it can never have been used up by a pair itself.
 int CViscii::ConvertUni2Codepage() {
-  if (m_pszUnicode == nullptr) return 0;
   ReleaseConverted();
+  if (m_pszUnicode == nullptr) return CCodepage::ConvertCodepage();  // no text: an empty result, not the last one
   // Joining only ever shortens the text, so one byte per unit is always room enough.
   m_pConverted = NewConverted(m_nUnicodeLen);
   const CodeLookup& table = m_mapCode.Table();

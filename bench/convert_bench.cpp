@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "encoding/convert.h"
-#include "platform/codepage.h"
+#include "platform/charset.h"
 #include "printer/context.h"
 #include "printer/text_data.h"
 

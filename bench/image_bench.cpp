@@ -29,10 +29,10 @@
 #include "image/packing.h"
 #include "image/print_image.h"
 #include "kvrsdk.h"
-#include "platform/picture_codecs.h"
+#include "image/decode/decode.h"
+#include "image/loading.h"
 #include "printer/context.h"
-// After the library's headers: the JPEG library defines TRUE and FALSE as macros.
-#include "../tests/image/picture_files.h"
+#include "fixtures/picture_files.h"
 
 namespace {
 
@@ -120,8 +120,8 @@ double Measure(benchmark::State& state, Work work) {
 }
 
 // Decoded rows that go nowhere.
-struct NullSink final : plat::codec::PixelSink {
-  bool Begin(const plat::codec::Shape&) override { return true; }
+struct NullSink final : image::decode::PixelSink {
+  bool Begin(const image::decode::Shape&) override { return true; }
   void PutRow(const std::uint32_t* bgrx) override { benchmark::DoNotOptimize(bgrx); }
   void PutPixels(int, int, int, const std::uint32_t*, int) override {}
 };
@@ -143,20 +143,22 @@ void BM_Memcpy(benchmark::State& state) {
 }
 
 void BM_DecodeJpeg(benchmark::State& state) {
-  plat::codec::PictureBytes<std::uint8_t> file;
-  plat::codec::ReadPictureFile(pictures::U16(JpegPath()).c_str(), file);
+  PictureBuffer file;
+  std::size_t size = 0;
+  if (!ReadPictureFile(pictures::U16(JpegPath()).c_str(), file, &size)) state.SkipWithError("read");
   NullSink sink;
   Measure(state, [&] {
-    if (!plat::codec::DecodeJpeg(file.data(), file.size(), sink)) state.SkipWithError("decode");
+    if (!image::decode::DecodeJpeg(file.data(), size, sink)) state.SkipWithError("decode");
   });
 }
 
 void BM_DecodePng(benchmark::State& state) {
-  plat::codec::PictureBytes<std::uint8_t> file;
-  plat::codec::ReadPictureFile(pictures::U16(PngPath()).c_str(), file);
+  PictureBuffer file;
+  std::size_t size = 0;
+  if (!ReadPictureFile(pictures::U16(PngPath()).c_str(), file, &size)) state.SkipWithError("read");
   NullSink sink;
   Measure(state, [&] {
-    if (!plat::codec::DecodePng(file.data(), file.size(), sink)) state.SkipWithError("decode");
+    if (!image::decode::DecodePng(file.data(), size, sink)) state.SkipWithError("decode");
   });
 }
 
@@ -284,7 +286,7 @@ double PillowSeconds(const std::string& path) {
 void BM_PrintImage(benchmark::State& state) {
   DrainingPrinter printer;
   KVRSDK ctx;
-  ctx.m_hSocket = printer.socket_fd();
+  ctx.m_link = MakeTcpLink(dup(printer.socket_fd()));
   ctx.m_nPortType = kPortTcp;
   const std::string& file = state.range(0) ? PngPath() : JpegPath();
   const std::u16string path = pictures::U16(file);
@@ -316,7 +318,6 @@ void BM_PrintImage(benchmark::State& state) {
       state.counters["x_pillow"] = -1;  // python3 with Pillow not found
     }
   }
-  ctx.m_hSocket = plat::INVALID_SOCKET;
 }
 
 // Peak resident size of a fresh child process that prints the picture `count` times (0 or 1).
@@ -326,13 +327,12 @@ long ChildPeakKb(const std::string& file, int count) {
     {
       DrainingPrinter printer;
       KVRSDK ctx;
-      ctx.m_hSocket = printer.socket_fd();
+      ctx.m_link = MakeTcpLink(dup(printer.socket_fd()));
       ctx.m_nPortType = kPortTcp;
       const std::u16string path = pictures::U16(file);
       std::ofstream("/proc/self/clear_refs") << "5";
       for (int i = 0; i < count; ++i) cPrintJpeg(ctx, 0, 0, path.c_str(), 1, 1);
       const long peak = pictures::ProcStatusKb("VmHWM:");
-      ctx.m_hSocket = plat::INVALID_SOCKET;
       std::FILE* out = std::fopen((file + ".peak").c_str(), "w");
       if (out != nullptr) {
         std::fprintf(out, "%ld\n", peak);

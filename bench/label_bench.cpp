@@ -20,12 +20,13 @@ std::u16string SampleText(std::size_t n) {
 
 void BM_Label200TextCommands(benchmark::State& state) {
   KVRSDK ctx;
-  ctx.m_hPort = plat::CreateFileW(u"/dev/null:", plat::GENERIC_READ | plat::GENERIC_WRITE, 0, nullptr,
-                                  plat::OPEN_EXISTING, plat::FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (ctx.m_hPort == nullptr || ctx.m_hPort == plat::INVALID_HANDLE_VALUE) {
+  const plat::HANDLE port = plat::CreateFileW(u"/dev/null:", plat::GENERIC_READ | plat::GENERIC_WRITE, 0, nullptr,
+                                              plat::OPEN_EXISTING, plat::FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (port == nullptr || port == plat::INVALID_HANDLE_VALUE) {
     state.SkipWithError("cannot open /dev/null");
     return;
   }
+  ctx.m_link = MakeDeviceLink(port);
   ctx.m_nPortType = kPortDevice;
   const std::u16string text = SampleText(24);
   for (auto _ : state) {
@@ -35,7 +36,6 @@ void BM_Label200TextCommands(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(cPrints(ctx, 1, 1));
   }
-  plat::CloseHandle(ctx.m_hPort);
   state.SetItemsProcessed(state.iterations() * 200);
 }
 BENCHMARK(BM_Label200TextCommands);

@@ -1,11 +1,16 @@
-/* A customer's view of the library: connect, send a label, print it, ask for the status. */
+/* A whole label, as a customer's program builds one: connect, set up the media, put text, a
+ * barcode, a QR code, a box and a picture on the label, print it, ask for the status and
+ * disconnect.
+ *
+ * usage: demo [PORT [PICTURE]]    e.g. demo NET127.0.0.1:9100 /tmp/demo-picture.bmp
+ * PICTURE is the BMP file the demo writes and then prints (default: demo-picture.bmp here).
+ * The exit status is 0 when every call returned KVR_OK. */
 #include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
 
 #include "kvrsdk.h"
 
-/* ASCII to UTF-16, enough for port strings and texts of this example. */
+/* ASCII to UTF-16, enough for the port string and the plain texts below. */
 static const kvr_char16* U16(const char* s) {
   static kvr_char16 buf[4][256];
   static int next = 0;
@@ -56,45 +61,46 @@ static int WriteDemoBmp(const char* path, int w, int h) {
   return fclose(f);
 }
 
-static int Check(const char* what, int32_t rc) {
-  printf("%-28s -> %d\n", what, (int)rc);
+static int failures = 0;
+
+/* Every call returns a status: KVR_OK, a negative KVR_E_* code, or the printer's status bits. */
+static int32_t Check(const char* what, int32_t rc) {
+  printf("%-26s -> %d\n", what, (int)rc);
+  if (rc != KVR_OK) ++failures;
   return rc;
 }
 
 int main(int argc, char** argv) {
   const char* port = argc > 1 ? argv[1] : "NET127.0.0.1:9100";
   const char* picture = argc > 2 ? argv[2] : "demo-picture.bmp";
+  /* UTF-16 text with letters beyond ASCII: converted for the printer's code table. */
+  const kvr_char16 cafe[] = {'C', 'a', 'f', 0x00E9, ' ', 'a', 'u', ' ', 'l', 'a', 'i', 't', 0};
+
   if (Check("ConnectPrinter", ConnectPrinter(U16(port), 3000)) != KVR_OK) return 1;
 
-  /* Media set-up: speed 3, density 10, top first, no cutter, no back feed; the paper. */
+  /* The media: speed 3, density 10, top first, no cutter, no back feed; then the paper. */
   Check("SetConfigOfPrinter", SetConfigOfPrinter(3, 10, 'T', 0, 0, 0));
   Check("SetPaper", SetPaper(832, 1248, 0, 24, 0));
 
-  /* A label written in the printer's own command language, sent unchanged. */
-  Check("PrintDirect", PrintDirect("T20,20,3,1,1,0,0,N,N,'RAW LABEL'\r"));
-  Check("Prints", Prints(1, 1));
+  /* The label content is collected and goes out with Prints. */
+  Check("PrintBlock (box)", PrintBlock(10, 10, 820, 1230, 0, 0));
+  Check("PrintDeviceFont", PrintDeviceFont(40, 40, 3, 1, 1, 0, 0, U16("KVRSDK DEMO LABEL")));
+  Check("PrintDeviceFont (accent)", PrintDeviceFont(40, 90, 3, 1, 1, 0, 0, cafe));
+  Check("PrintVectorFont", PrintVectorFont(40, 140, 1, 30, 30, 0, 1, 0, 0, 0, 0, 0, U16("Vector text")));
+  Check("Print1DBarcode", Print1DBarcode(40, 220, 1, 2, 6, 80, 1, 0, U16("123456789012")));
+  Check("PrintQRCode", PrintQRCode(500, 220, 1, 2, 4, 0, U16("https://example.invalid/label")));
 
-  /* A label built from the library's commands; text is UTF-16, accents included. */
-  {
-    const kvr_char16 cafe[] = {'C', 'a', 'f', 0x00E9, ' ', 'a', 'u', ' ', 'l', 'a', 'i', 't', 0};
-    const kvr_char16 decomposed[] = {'e', 0x0301, ' ', 'c', 'o', 'm', 'p', 'o', 's', 'e', 'd', 0};
-    Check("PrintDeviceFont", PrintDeviceFont(20, 20, 3, 1, 1, 0, 0, U16("DEVICE FONT")));
-    Check("PrintDeviceFont (accents)", PrintDeviceFont(20, 60, 3, 1, 1, 0, 0, cafe));
-    Check("PrintVectorFont", PrintVectorFont(20, 100, 1, 30, 30, 0, 0, 0, 0, 0, 0, 0, decomposed));
-    Check("Print1DBarcode", Print1DBarcode(20, 160, 1, 2, 6, 80, 1, 0, U16("123456789012")));
-    Check("PrintQRCode", PrintQRCode(400, 160, 1, 2, 4, 0, U16("https://example.invalid/label")));
-    Check("PrintPDF417", PrintPDF417(20, 300, 30, 5, 0, 0, 0, 0, 3, 10, 0, U16("PDF417 DEMO DATA")));
-    Check("PrintBlock", PrintBlock(10, 10, 820, 480, 0, 0));
-    Check("PrintCircle", PrintCircle(700, 60, 3, 2));
-    Check("Prints", Prints(1, 1));
-  }
-  /* A picture, dithered and run-length compressed; it goes out at once. */
+  /* A picture, dithered and run-length coded. It goes out at once, ahead of the collected
+   * content, and prints on the same label. */
   if (WriteDemoBmp(picture, 320, 200) == 0) {
-    Check("PrintImage", PrintImage(20, 500, U16(picture), 1, 1));
-    Check("Prints", Prints(1, 1));
+    Check("PrintImage", PrintImage(40, 420, U16(picture), 1, 1));
+  } else {
+    printf("cannot write %s\n", picture);
+    ++failures;
   }
-  Check("CheckPrinterStatus", CheckPrinterStatus());
 
+  Check("Prints", Prints(1, 1));
+  Check("CheckPrinterStatus", CheckPrinterStatus());
   Check("DisconnectPrinter", DisconnectPrinter());
-  return 0;
+  return failures == 0 ? 0 : 1;
 }

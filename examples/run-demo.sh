@@ -11,8 +11,12 @@ trap 'kill $emulator 2>/dev/null || true' EXIT
 for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.05; done
 port=$(cat "$work/port")
 echo "== demo program (printer emulator on 127.0.0.1:$port)"
-"$build/demo" "NET127.0.0.1:$port" "$work/demo-picture.bmp"
-wait $emulator || true
+status=0
+"$build/demo" "NET127.0.0.1:$port" "$work/demo-picture.bmp" || status=$?
+# With --once the emulator ends after the demo's connection; it is stopped if the demo never made one.
+for _ in $(seq 100); do kill -0 $emulator 2>/dev/null || break; sleep 0.05; done
+kill $emulator 2>/dev/null || true
+wait $emulator 2>/dev/null || true
 trap - EXIT
 echo
 echo "== what the printer received, one command per line"
@@ -24,3 +28,7 @@ if ls "$work"/*.png >/dev/null 2>&1; then
 fi
 echo
 echo "(files kept in $work)"
+if [ "$status" -ne 0 ]; then
+  echo "the demo failed (exit status $status): see its results above" >&2
+fi
+exit "$status"

@@ -6,6 +6,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   CheckingSink sink;
-  if (plat::codec::DecodeBmp(data, size, sink)) sink.CheckComplete();
+  if (image::decode::DecodeBmp(data, size, sink)) sink.CheckComplete();
   return 0;
 }

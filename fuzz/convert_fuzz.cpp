@@ -1,5 +1,5 @@
-// ConvertText and ConvertBytes with arbitrary UTF-16 (unpaired surrogates included) and code
-// numbers: the result must be terminated and never longer than the input allows.
+// ConvertText, ConvertTextByCharacter and ConvertBytes with arbitrary UTF-16 (unpaired surrogates
+// included) and code numbers: the result must be terminated and never longer than the input allows.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -47,6 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     delete[] again;
   }
   delete[] out;
+
+  // Character by character: one byte a unit on every converter, whatever its shaping does.
+  char* single = nullptr;
+  const int k = ConvertTextByCharacter(text.data(), length, &single, code, replace);
+  if (k != length || single == nullptr || single[k] != 0) std::abort();
+  delete[] single;
 
   std::vector<char> bytes(data, data + size);
   bytes.push_back(0);

@@ -6,6 +6,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   CheckingSink sink;
-  if (plat::codec::DecodeJpeg(data, size, sink)) sink.CheckComplete();
+  if (image::decode::DecodeJpeg(data, size, sink)) sink.CheckComplete();
   return 0;
 }

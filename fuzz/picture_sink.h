@@ -1,16 +1,16 @@
-// The sink of the picture fuzz targets: the real size limit of PrintImage, and a check of
-// everything a decoder hands over (region inside the picture, pixels inside the region, rows in
-// order no more than promised).
+// The sink of the picture fuzz targets: the size limits of PrintImage without dithering, and a
+// check of everything a decoder hands over (region inside the picture, pixels inside the region,
+// rows in order no more than promised).
 #pragma once
 
 #include <cstdlib>
 
 #include "image/picture.h"
-#include "platform/picture_codecs.h"
+#include "image/decode/decode.h"
 
-class CheckingSink final : public plat::codec::PixelSink {
+class CheckingSink final : public image::decode::PixelSink {
  public:
-  bool Begin(const plat::codec::Shape& s) override {
+  bool Begin(const image::decode::Shape& s) override {
     if (begun_) std::abort();
     begun_ = true;
     shape_ = s;
@@ -37,6 +37,6 @@ class CheckingSink final : public plat::codec::PixelSink {
 
  private:
   bool begun_ = false;
-  plat::codec::Shape shape_;
+  image::decode::Shape shape_;
   int rows_ = 0;
 };

@@ -7,6 +7,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   CheckingSink sink;
-  if (plat::codec::DecodePng(data, size, sink, false)) sink.CheckComplete();
+  if (image::decode::DecodePng(data, size, sink, false)) sink.CheckComplete();
   return 0;
 }

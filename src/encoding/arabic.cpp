@@ -34,6 +34,7 @@ constexpr std::array<std::uint16_t, 256> kIbm864 = MakeIbm864();
 // Arabic base letters at the byte of their isolated form (YEH WITH HAMZA ABOVE, which has no
 // isolated form in code page 864, at its initial form) and four Arabic signs. Stored before
 // the table, which holds none of these characters.
+// clang-format off
 constexpr UnitByte kBaseLetters[] = {
     {0x0621, 0xC1}, {0x0622, 0xC2}, {0x0623, 0xC3}, {0x0624, 0xC4}, {0x0626, 0xC6}, {0x0627, 0xC7},
     {0x0628, 0xA9}, {0x0629, 0xC9}, {0x062A, 0xAA}, {0x062B, 0xAB}, {0x062C, 0xAD}, {0x062D, 0xAE},
@@ -43,6 +44,7 @@ constexpr UnitByte kBaseLetters[] = {
     {0x0646, 0xF2}, {0x0647, 0xF3}, {0x0648, 0xE8}, {0x0649, 0xE9}, {0x064A, 0xFD}, {0x066A, 0x25},
     {0x066B, 0x2C}, {0x066C, 0x27}, {0x066D, 0x2A},
 };
+// clang-format on
 
 // The table loop over code page 864 after the letters and signs; the one lookup all the
 // converters share.
@@ -57,8 +59,7 @@ constexpr int kSwitchExtra = static_cast<int>(sizeof kSwitch) - 1;
 
 // Vowel marks and other signs the table lacks (SHADDA, U+0651, is in the table).
 bool IsDroppedSign(char16_t u) {
-  return (u >= 0x063B && u <= 0x063F) || (u >= 0x064B && u <= 0x0650) || (u >= 0x0652 && u <= 0x065F) ||
-         u == 0x0670;
+  return (u >= 0x063B && u <= 0x063F) || (u >= 0x064B && u <= 0x0650) || (u >= 0x0652 && u <= 0x065F) || u == 0x0670;
 }
 
 // Positional forms: the byte written at the first, a middle and the last index of a word.
@@ -71,6 +72,7 @@ struct Forms {
 
 // Code page 864's initial forms also serve as medial forms. TEH MARBUTA and ALEF MAKSURA have
 // no initial form: at the start of a word they keep their isolated byte.
+// clang-format off
 constexpr Forms kForms[] = {
     {0x99, 0x99, 0x9A, 0x9A},  // LAM WITH ALEF WITH HAMZA ABOVE
     {0x9D, 0x9D, 0x9E, 0x9E},  // LAM WITH ALEF
@@ -102,6 +104,7 @@ constexpr Forms kForms[] = {
     {0xEE, 0xDA, 0xF7, 0xED},  // GHAIN
     {0xF3, 0xE7, 0xF4, 0xF3},  // HEH
 };
+// clang-format on
 
 struct FormIndex {
   std::array<Forms, 256> at{};

@@ -118,7 +118,7 @@ void CCodepage::ReleaseConverted() {
   m_nConvertedLen = 0;
 }
 
-int CCodepage::SetUnicode(const WCHAR* text, int length, int codepage) {
+void CCodepage::BorrowText(const WCHAR* text, int length, int codepage) {
   // The text is borrowed until the next call; no text forgets the last one, which may be gone.
   m_pszUnicode = text;
   if (text == nullptr) length = 0;  // nothing to convert, whatever the length says
@@ -126,7 +126,23 @@ int CCodepage::SetUnicode(const WCHAR* text, int length, int codepage) {
   if (length > kCutBeforeConverting) length = UnitsBeforeZero(text, length);
   m_nUnicodeLen = length;
   m_nCodepage = codepage;
+}
+
+int CCodepage::SetUnicode(const WCHAR* text, int length, int codepage) {
+  BorrowText(text, length, codepage);
   return ConvertUni2Codepage();
+}
+
+int CCodepage::SetUnicodeByCharacter(const WCHAR* text, int length, int codepage) {
+  BorrowText(text, length, codepage);
+  ReleaseConverted();
+  if (m_pszUnicode != nullptr) {
+    m_pConverted = NewConverted(m_nUnicodeLen);
+    m_nConvertedLen = ConvertUnits(m_mapCode.Table(), m_pszUnicode, m_nUnicodeLen, m_pConverted, m_cReplace);
+    m_pConverted[m_nConvertedLen] = '\0';
+  }
+  // The base class's step only hands the bytes over; a subclass's would shape and reorder them.
+  return CCodepage::ConvertCodepage();
 }
 
 int CCodepage::UnitsToConvert() const {

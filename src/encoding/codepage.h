@@ -17,6 +17,8 @@ class CCodepage {
   CCodepage(const CCodepage&) = delete;
   CCodepage& operator=(const CCodepage&) = delete;
 
+  // Two operations that do nothing and that nothing calls. They keep their places in the order of
+  // the converter's virtual operations, ahead of the two conversion steps.
   virtual void Reserved1(int) {}
   virtual void Reserved2(int) {}
   // Turns m_pszUnicode into m_pConverted / m_nConvertedLen, then returns ConvertCodepage().
@@ -29,6 +31,10 @@ class CCodepage {
   // length converts nothing). The converter reads the caller's text in place and keeps no copy of
   // it, so the text must stay as it is while the converter uses it.
   int SetUnicode(const plat::WCHAR* text, int length, int codepage);
+  // As SetUnicode, but each unit becomes the byte the code table gives it standing alone
+  // (m_cReplace where it gives none), with no shaping, reordering or line ends: for data that
+  // must stay the caller's characters, such as barcode data.
+  int SetUnicodeByCharacter(const plat::WCHAR* text, int length, int codepage);
   // Bytes already in the code page: only ConvertCodepage runs. length is clamped to the bytes
   // before the first zero byte (0 for a negative one).
   int SetBytes(const char* bytes, int length, int codepage);
@@ -67,6 +73,8 @@ class CCodepage {
 
  private:
   void InitFields();
+  // Takes the caller's text for the next conversion, with its length bounded as SetUnicode says.
+  void BorrowText(const plat::WCHAR* text, int length, int codepage);
 };
 
 // Converts units of text until n of them or a zero unit, one byte each through the table and

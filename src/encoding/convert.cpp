@@ -31,13 +31,16 @@ CCodepage* CreateCodepage(int codepage) {
     return new (std::nothrow) Class();
 #include "encoding/converters.def"
 #undef KVR_CONVERTER
-    default:
-      return new (std::nothrow) CCodepage();
+    default: return new (std::nothrow) CCodepage();
   }
 }
 
 int ConvertText(const char16_t* text, int length, char** out, int codepage, char replace) {
   return Convert(out, codepage, replace, [&](CCodepage& c) { c.SetUnicode(text, length, codepage); });
+}
+
+int ConvertTextByCharacter(const char16_t* text, int length, char** out, int codepage, char replace) {
+  return Convert(out, codepage, replace, [&](CCodepage& c) { c.SetUnicodeByCharacter(text, length, codepage); });
 }
 
 int ConvertBytes(const char* bytes, int length, char** out, int codepage, char replace) {

@@ -19,6 +19,7 @@ using Byte = std::uint8_t;
 #include "encoding/tables/farsi_437_box.inc"
 
 // The letters, each at one byte.
+// clang-format off
 constexpr UnitByte kLetters[] = {
     {0x0627, 0x90}, {0x0628, 0x93}, {0x067E, 0x95}, {0x062A, 0x97}, {0x062B, 0x99}, {0x062C, 0x9A},
     {0x0686, 0x9C}, {0x062D, 0x9E}, {0x062E, 0xA0}, {0x062F, 0xA2}, {0x0630, 0xA3}, {0x0631, 0xA4},
@@ -27,6 +28,7 @@ constexpr UnitByte kLetters[] = {
     {0x06A9, 0xED}, {0x06AF, 0xEF}, {0x0644, 0xF3}, {0x0645, 0xF4}, {0x0646, 0xF7}, {0x0648, 0xF8},
     {0x0647, 0xF9}, {0x06CC, 0xFC}, {0x06CB, 0xFD},
 };
+// clang-format on
 
 // Bytes without a character (0xFFFD) are the glyphs only shaping produces, and 0x8B, 0x8E, 0x8F,
 // which get their characters after the table loop.
@@ -46,14 +48,15 @@ constexpr std::array<std::uint16_t, 256> MakeFarsiTable() {
 constexpr std::array<std::uint16_t, 256> kFarsiTable = MakeFarsiTable();
 
 // Stored after the table loop: both sets of digits give the same bytes.
+// clang-format off
 constexpr UnitByte kAfterLoop[] = {
     {0x06F0, 0x80}, {0x06F1, 0x81}, {0x06F2, 0x82}, {0x06F3, 0x83}, {0x06F4, 0x84}, {0x06F5, 0x85},
     {0x06F6, 0x86}, {0x06F7, 0x87}, {0x06F8, 0x88}, {0x06F9, 0x89}, {0x0640, 0x8B}, {0x0626, 0x8E},
     {0x0621, 0x8F},
 };
+// clang-format on
 
-constexpr CodeSource kFarsiSource{kFarsiTable.data(), nullptr, 0, kAfterLoop,
-                                  sizeof kAfterLoop / sizeof kAfterLoop[0]};
+constexpr CodeSource kFarsiSource{kFarsiTable.data(), nullptr, 0, kAfterLoop, sizeof kAfterLoop / sizeof kAfterLoop[0]};
 
 // Glyph bytes by place: at word end (E) or not, and with no join from the right (P) or joined.
 struct Glyphs {
@@ -68,6 +71,7 @@ struct GlyphRow {
   Glyphs glyphs;
 };
 
+// clang-format off
 constexpr GlyphRow kGlyphRows[] = {
     {0x90, {0x90, 0x91, 0x90, 0x91}},  // ALEF
     {0x93, {0x92, 0x92, 0x93, 0x93}},  // BEH
@@ -105,6 +109,7 @@ constexpr GlyphRow kGlyphRows[] = {
     {0xFC, {0xFC, 0xFD, 0xFE, 0xFE}},  // FARSI YEH
     {0xFD, {0xFD, 0xFD, 0xFD, 0xFD}},  // VE
 };
+// clang-format on
 
 struct GlyphIndex {
   std::array<Glyphs, 256> at{};

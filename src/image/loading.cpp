@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "kvrsdk.h"
-#include "support/alloc.h"
+#include "platform/regular_file.h"
 #include "support/sdklog.h"
 
 namespace {
@@ -13,11 +12,15 @@ namespace {
 constexpr long long kTailRows = 64;
 }  // namespace
 
-bool RasterPrinter::Begin(const plat::codec::Shape& s) {
+bool RasterPrinter::Begin(const image::decode::Shape& s) {
   if (begun_ || !PictureFits(s.width, s.height) || s.decoded > kMaxPicturePixels) return false;
   if (!s.RegionInside()) return false;
   shape_ = s;
   if (shape_.regionWidth == 0 || shape_.regionHeight == 0) shape_.regionWidth = shape_.regionHeight = 0;
+  const unsigned long long waiting = shape_.inOrder ? 0
+                                                    : static_cast<unsigned long long>(shape_.regionWidth) *
+                                                          static_cast<unsigned long long>(shape_.regionHeight);
+  if (dither_ && waiting > kMaxWaitingGreyPixels) return false;
   const std::size_t width = static_cast<std::size_t>(s.width);
   const std::size_t bpr = RasterBytesPerRow(width);
   // A row of bytes, a packed row and a row of carried errors (with its two guards), aligned.
@@ -31,11 +34,15 @@ bool RasterPrinter::Begin(const plat::codec::Shape& s) {
   if (!shape_.inOrder && shape_.regionHeight > 0) {
     region_.width = shape_.regionWidth;
     region_.height = shape_.regionHeight;
-    region_.stride = static_cast<std::size_t>(shape_.regionWidth);
+    // Without diffusion a pixel needs only its bit: white is zeros, whose pages cost nothing
+    // until a pixel that prints is written.
+    region_.packed = !dither_;
+    const std::size_t w = static_cast<std::size_t>(shape_.regionWidth);
+    region_.stride = region_.packed ? RasterBytesPerRow(w) : w;
     const std::size_t bytes = region_.stride * static_cast<std::size_t>(region_.height);
-    region_.pixels = regionMemory_.Reserve(bytes);
+    region_.pixels = region_.packed ? regionMemory_.ReserveZeroed(bytes) : regionMemory_.Reserve(bytes);
     if (region_.pixels == nullptr) return false;
-    std::memset(region_.pixels, 255, bytes);  // white, with and without diffusion
+    if (!region_.packed) std::memset(region_.pixels, 255, bytes);
   }
   if (!command_.Start(compress_, x_, y_, s.width, s.height)) return false;
   if (dither_) {
@@ -49,7 +56,7 @@ bool RasterPrinter::Begin(const plat::codec::Shape& s) {
   return true;
 }
 
-// One region row (from the decoder's pixels, or from the waiting picture) to the next stage.
+// One region row to the next stage: the decoder's pixels, or with diffusion the waiting grey row.
 void RasterPrinter::RegionRow(const std::uint8_t* picture, const std::uint32_t* bgrx) {
   const int width = shape_.width, left = shape_.left, w = shape_.regionWidth;
   if (dither_) {
@@ -58,8 +65,10 @@ void RasterPrinter::RegionRow(const std::uint8_t* picture, const std::uint32_t* 
       std::fill(v, v + left, static_cast<std::int16_t>(255));
       std::fill(v + left + w, v + width, static_cast<std::int16_t>(255));
     }
-    if (bgrx != nullptr) BrightGreyRow(bgrx, w, v + left, kernels_);
-    else std::copy(picture, picture + w, v + left);
+    if (bgrx != nullptr)
+      BrightGreyRow(bgrx, w, v + left, kernels_);
+    else
+      std::copy(picture, picture + w, v + left);
     ditherer_.Push();
     return;
   }
@@ -67,8 +76,7 @@ void RasterPrinter::RegionRow(const std::uint8_t* picture, const std::uint32_t* 
     std::memset(row_, 255, static_cast<std::size_t>(left));
     std::memset(row_ + left + w, 255, static_cast<std::size_t>(width - left - w));
   }
-  if (bgrx != nullptr) ThresholdRow(bgrx, w, row_ + left, kernels_);
-  else std::memcpy(row_ + left, picture, static_cast<std::size_t>(w));
+  ThresholdRow(bgrx, w, row_ + left, kernels_);
   TakeRow(row_);
 }
 
@@ -83,12 +91,32 @@ void RasterPrinter::PutPixels(int y, int x, int step, const std::uint32_t* bgrx,
   if (y < 0 || y >= region_.height || x < 0 || step < 1 || x >= region_.width ||
       (count - 1) > (region_.width - 1 - x) / step)
     return;
-  std::uint8_t* out = region_.Row(y) + x;
-  if (dither_) {
-    for (int k = 0; k < count; ++k) out[static_cast<std::size_t>(k) * step] = BrightGrey(bgrx[k]);
+  std::uint8_t* row = region_.Row(y);
+  if (region_.packed) {
+    for (int k = 0, j = x; k < count; ++k, j += step) {
+      const auto bit = static_cast<std::uint8_t>(0x80u >> (j & 7));
+      std::uint8_t& b = row[j >> 3];
+      b = Threshold(bgrx[k]) == 0 ? static_cast<std::uint8_t>(b | bit) : static_cast<std::uint8_t>(b & ~bit);
+    }
   } else {
-    for (int k = 0; k < count; ++k) out[static_cast<std::size_t>(k) * step] = Threshold(bgrx[k]);
+    for (int k = 0; k < count; ++k)
+      row[static_cast<std::size_t>(x) + static_cast<std::size_t>(k) * static_cast<std::size_t>(step)] =
+          BrightGrey(bgrx[k]);
   }
+}
+
+// A packed region row on to the command: as it is where the region spans the picture, else
+// unpacked into a row of the picture's width.
+void RasterPrinter::PackedRegionRow(const std::uint8_t* bits) {
+  const int width = shape_.width, left = shape_.left, w = shape_.regionWidth;
+  if (w == width) {
+    command_.PutRow(bits);
+    return;
+  }
+  std::memset(row_, 255, static_cast<std::size_t>(width));
+  for (int j = 0; j < w; ++j)
+    if (((bits[j >> 3] >> (7 - (j & 7))) & 1) != 0) row_[left + j] = 0;
+  TakeRow(row_);
 }
 
 void RasterPrinter::TakeRow(const std::uint8_t* row) {
@@ -122,7 +150,12 @@ std::int32_t RasterPrinter::Send(KVRSDK& ctx) {
   if (shape_.inOrder) {
     if (rowsGiven_ != shape_.regionHeight) return KVR_E_PICTURE;
   } else {
-    for (int r = 0; r < region_.height; ++r) RegionRow(region_.Row(r), nullptr);
+    for (int r = 0; r < region_.height; ++r) {
+      if (region_.packed)
+        PackedRegionRow(region_.Row(r));
+      else
+        RegionRow(region_.Row(r), nullptr);
+    }
     regionMemory_.Release();
   }
   WhiteRowsBelow(static_cast<long long>(shape_.height) - shape_.top - shape_.regionHeight);
@@ -130,9 +163,25 @@ std::int32_t RasterPrinter::Send(KVRSDK& ctx) {
   return command_.Send(ctx);
 }
 
-bool LoadPicture(const char16_t* path, bool bitmapFile, plat::codec::PixelSink& sink) {
-  plat::codec::PictureBytes<std::uint8_t> file;  // wiped when it goes, however the decoder ends
-  if (!plat::codec::ReadPictureFile(path, file)) return false;
-  const plat::codec::Format format = bitmapFile ? plat::codec::Format::kBmp : plat::codec::Sniff(file.data(), file.size());
-  return plat::codec::Decode(format, file.data(), file.size(), sink);
+bool ReadPictureFile(const char16_t* path, PictureBuffer& out, std::size_t* size) {
+  *size = 0;
+  out.Release();
+  plat::RegularFile file(path);
+  if (!file.IsOpen()) return false;
+  std::uint8_t* data = out.Reserve(file.Size());
+  if (data == nullptr || !file.ReadAll(data)) {
+    out.Release();
+    return false;
+  }
+  *size = file.Size();
+  return true;
+}
+
+bool LoadPicture(const char16_t* path, bool bitmapFile, image::decode::PixelSink& sink) {
+  PictureBuffer file;  // wiped when it goes, however the decoder ends
+  std::size_t size = 0;
+  if (!ReadPictureFile(path, file, &size)) return false;
+  const image::decode::Format format =
+      bitmapFile ? image::decode::Format::kBmp : image::decode::Sniff(file.data(), size);
+  return image::decode::Decode(format, file.data(), size, sink);
 }

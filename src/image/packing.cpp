@@ -32,8 +32,8 @@ void PackRow(const std::uint8_t* row, int width, std::uint8_t* out, PictureKerne
   if (kernels != PictureKernels::kPortable) {
     for (; j + 16 <= width; j += 16) {
       // The high bit of each byte is set for a white pixel.
-      const unsigned white = static_cast<unsigned>(
-          _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j))));
+      const unsigned white =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j))));
       out[j / 8] = kReversed.of[~white & 0xFF];
       out[j / 8 + 1] = kReversed.of[(~white >> 8) & 0xFF];
     }
@@ -58,7 +58,8 @@ std::size_t PlainBytes(const std::uint8_t* p, const std::uint8_t* end) {
   for (; end - q >= 16; q += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
     const int hit = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, ones)));
-    if (hit != 0) return static_cast<std::size_t>(q - p) + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(hit)));
+    if (hit != 0)
+      return static_cast<std::size_t>(q - p) + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(hit)));
   }
 #endif
   while (q < end && *q != 0x00 && *q != 0xFF) ++q;
@@ -87,7 +88,8 @@ void RunLengthCoder::Put(const std::uint8_t* raster, std::size_t count) {
   const std::uint8_t* const end = raster + count;
   while (p < end) {
     if (runLength_ != 0) {
-      const std::size_t more = EqualBytes(p, std::min<std::size_t>(end - p, 255 - runLength_), run_);
+      const std::size_t more =
+          EqualBytes(p, std::min<std::size_t>(static_cast<std::size_t>(end - p), 255 - runLength_), run_);
       runLength_ += static_cast<unsigned>(more);
       p += more;
       if (p == end && runLength_ < 255) break;  // the run may go on in the next piece

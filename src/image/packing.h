@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "image/dither.h"
+#include "image/kernels/kernels.h"
 
 struct KVRSDK;
 

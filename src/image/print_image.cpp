@@ -9,12 +9,18 @@
 
 namespace {
 
-// Status pre-check, then the file through its reader straight into the raster command.
+// The command's position fields hold 0..65535: anything else would print somewhere else.
+bool PositionFits(std::int32_t v) { return v >= 0 && v <= 0xFFFF; }
+
+// The status pre-check, as for every command, then the position, then the file through its
+// reader straight into the raster command.
 std::int32_t PrintFile(KVRSDK& ctx, std::int32_t x, std::int32_t y, const char16_t* path, std::uint8_t dither,
                        std::uint8_t compress, bool bitmapFile, const char* logName) {
   const std::int32_t status = StatusPreCheck(ctx, logName);
   if (status != 0) return status;
-  RasterPrinter printer(x, y, dither == 1, compress == 1, logName);
+  if (!PositionFits(x) || !PositionFits(y)) return KVR_E_PICTURE;
+  RasterPrinter printer(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), dither == 1, compress == 1,
+                        logName);
   if (!LoadPicture(path, bitmapFile, printer)) {
     if (bitmapFile) SdkLog("cPrintBitmap : bmLoadImageFile fail.");
     return KVR_E_PICTURE;

@@ -1,5 +1,5 @@
 // PrintImage: a picture file to a raster command, through our bitmap reader (".bmp" paths) or the
-// JPEG, PNG and GIF decoders (all other paths).
+// decoder its content names, bitmap, JPEG, PNG or GIF (all other paths).
 #pragma once
 
 #include <cstdint>

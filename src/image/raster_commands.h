@@ -8,6 +8,7 @@
 
 #include "image/packing.h"
 #include "image/picture.h"
+#include "image/picture_buffer.h"
 
 struct KVRSDK;
 
@@ -18,9 +19,9 @@ class RasterCommand {
   RasterCommand& operator=(const RasterCommand&) = delete;
   // Wipes only what was written: most of a compressed command's room is never touched.
   ~RasterCommand() { buffer_.WrittenOnly(compress_ ? coder_.length() : length_); }
-  // For a width x height picture at (x, y); the size must fit (RasterFits). False when the
+  // For a width x height picture at (x, y). False when the size does not fit (PictureFits) or the
   // command's buffer cannot be had; nothing is sent then.
-  bool Start(bool compress, std::int32_t x, std::int32_t y, int width, int height);
+  bool Start(bool compress, std::uint16_t x, std::uint16_t y, int width, int height);
   // The next row, RasterBytesPerRow(width) packed bytes.
   void PutRow(const std::uint8_t* packed);
   // The next count rows, all white.

@@ -5,7 +5,6 @@
 #include <cerrno>
 
 #include "platform/seams.h"
-#include "platform/wait.h"
 
 namespace plat {
 namespace {
@@ -66,7 +65,8 @@ namespace detail {
 
 int PollFor(pollfd* fds, nfds_t count, int timeoutMs) {
   const DWORD start = MonotonicMs();
-  const int realLimit = timeoutMs > 0 && g_virtual ? static_cast<int>(timeoutMs / g_divisor) : timeoutMs;
+  const int realLimit =
+      timeoutMs > 0 && g_virtual ? static_cast<int>(static_cast<unsigned>(timeoutMs) / g_divisor) : timeoutMs;
   int r;
   for (;;) {
     int left = realLimit;
@@ -82,7 +82,7 @@ int PollFor(pollfd* fds, nfds_t count, int timeoutMs) {
     // Virtual time runs divisor times faster than real time, as in Sleep, up to the limit.
     const unsigned long long spent = static_cast<unsigned long long>(MonotonicMs() - start) * g_divisor;
     g_virtualTicks += r == 0 || spent >= static_cast<unsigned long long>(timeoutMs) ? static_cast<DWORD>(timeoutMs)
-                                                                                     : static_cast<DWORD>(spent);
+                                                                                    : static_cast<DWORD>(spent);
   }
   return r;
 }

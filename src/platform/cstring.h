@@ -12,7 +12,8 @@ class CString {
  public:
   CString() = default;
   CString(const WCHAR* s) : s_(Copy(s)) {}  // NOLINT: implicit, as on Windows
-  CString(const WCHAR* s, int length) : s_(s ? std::u16string(s, length > 0 ? static_cast<std::size_t>(length) : 0) : u"") {}
+  CString(const WCHAR* s, int length)
+      : s_(s ? std::u16string(s, length > 0 ? static_cast<std::size_t>(length) : 0) : u"") {}
   CString(const std::u16string& s) : s_(s) {}  // NOLINT
 
   int GetLength() const { return static_cast<int>(s_.size()); }

@@ -14,6 +14,7 @@
 #include <new>
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/seams.h"
 #include "platform/utf.h"
 #include "platform/wait.h"
@@ -37,21 +38,15 @@ thread_local DWORD t_lastError = 0;
 DWORD ErrnoToError(int e) {
   switch (e) {
     case ENOENT:
-    case ENOTDIR:
-      return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR: return ERROR_FILE_NOT_FOUND;
     case EACCES:
     case EPERM:
-    case EROFS:
-      return ERROR_ACCESS_DENIED;
+    case EROFS: return ERROR_ACCESS_DENIED;
     case EBUSY:
-    case EWOULDBLOCK:
-      return ERROR_SHARING_VIOLATION;
-    case EBADF:
-      return ERROR_INVALID_HANDLE;
-    case ENOTTY:
-      return ERROR_NOT_SUPPORTED;
-    default:
-      return ERROR_GEN_FAILURE;
+    case EWOULDBLOCK: return ERROR_SHARING_VIOLATION;
+    case EBADF: return ERROR_INVALID_HANDLE;
+    case ENOTTY: return ERROR_NOT_SUPPORTED;
+    default: return ERROR_GEN_FAILURE;
   }
 }
 
@@ -74,17 +69,18 @@ std::string DevicePath(const WCHAR* name) {
   return test::DeviceDirectory() + "/" + n;
 }
 
-const unsigned kStandardRates[][2] = {
-    {50, B50},         {75, B75},         {110, B110},       {134, B134},         {150, B150},
-    {200, B200},       {300, B300},       {600, B600},       {1200, B1200},       {1800, B1800},
-    {2400, B2400},     {4800, B4800},     {9600, B9600},     {19200, B19200},     {38400, B38400},
-    {57600, B57600},   {115200, B115200}, {230400, B230400}, {460800, B460800},   {500000, B500000},
+// The speeds termios has a constant for; others are set exactly through BOTHER.
+const unsigned kTermiosSpeeds[][2] = {
+    {50, B50},         {75, B75},         {110, B110},         {134, B134},         {150, B150},
+    {200, B200},       {300, B300},       {600, B600},         {1200, B1200},       {1800, B1800},
+    {2400, B2400},     {4800, B4800},     {9600, B9600},       {19200, B19200},     {38400, B38400},
+    {57600, B57600},   {115200, B115200}, {230400, B230400},   {460800, B460800},   {500000, B500000},
     {576000, B576000}, {921600, B921600}, {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000},
 };
 
 unsigned SpeedOf(const termios2& t) {
   if ((t.c_cflag & CBAUD) == BOTHER) return t.c_ospeed;
-  for (const auto& r : kStandardRates)
+  for (const auto& r : kTermiosSpeeds)
     if ((t.c_cflag & CBAUD) == r[1]) return r[0];
   return t.c_ospeed;
 }
@@ -92,8 +88,8 @@ unsigned SpeedOf(const termios2& t) {
 int PollTimeoutFor(const DeviceObject& d, DWORD count, bool write) {
   if (write) {
     if (!d.timeoutsSet) return 1000;
-    const unsigned long long total =
-        static_cast<unsigned long long>(d.timeouts.WriteTotalTimeoutMultiplier) * count + d.timeouts.WriteTotalTimeoutConstant;
+    const unsigned long long total = static_cast<unsigned long long>(d.timeouts.WriteTotalTimeoutMultiplier) * count +
+                                     d.timeouts.WriteTotalTimeoutConstant;
     // No write time-out: a stalled device still gives the write back after a second without progress.
     if (total == 0) return 1000;
     return total > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(total);
@@ -102,8 +98,8 @@ int PollTimeoutFor(const DeviceObject& d, DWORD count, bool write) {
   if (d.timeouts.ReadIntervalTimeout == MAXDWORD && d.timeouts.ReadTotalTimeoutMultiplier == 0 &&
       d.timeouts.ReadTotalTimeoutConstant == 0)
     return 0;  // return at once with what has arrived
-  const unsigned long long total =
-      static_cast<unsigned long long>(d.timeouts.ReadTotalTimeoutMultiplier) * count + d.timeouts.ReadTotalTimeoutConstant;
+  const unsigned long long total = static_cast<unsigned long long>(d.timeouts.ReadTotalTimeoutMultiplier) * count +
+                                   d.timeouts.ReadTotalTimeoutConstant;
   if (total == 0) return 1000;
   return total > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(total);
 }
@@ -111,6 +107,29 @@ int PollTimeoutFor(const DeviceObject& d, DWORD count, bool write) {
 bool WaitFor(int fd, short events, int timeoutMs) {
   pollfd p{fd, events, 0};
   return detail::PollFor(&p, 1, timeoutMs) > 0;
+}
+
+// A device handle passes every byte unchanged both ways: no echo, no line editing, no CR/LF or
+// case translation, no signal, flow-control or break characters, the eighth bit kept, and reads
+// return at once with what has arrived. Line speed and framing are not touched here.
+void PassBytesUnchanged(termios2& t) {
+  t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY |
+                                      IUCLC | IMAXBEL);
+  t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  t.c_cc[VMIN] = 0;
+  t.c_cc[VTIME] = 0;
+}
+
+// A terminal opened by its path would otherwise keep the kernel's cooked defaults, which turn
+// line feeds into CR LF, echo the printer's answers back to it and hold them until a line end.
+bool MakeRaw(int fd) {
+  termios2 t{};
+  if (ioctl(fd, TCGETS2, &t) != 0) return false;
+  PassBytesUnchanged(t);
+  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE);
+  t.c_cflag |= CS8 | CREAD;
+  return ioctl(fd, TCSETS2, &t) == 0;
 }
 
 HANDLE OpenDevice(const WCHAR* name) {
@@ -151,7 +170,16 @@ HANDLE OpenDevice(const WCHAR* name) {
   d->fd = fd;
   termios2 t{};
   d->tty = ioctl(fd, TCGETS2, &t) == 0;
-  if (d->tty) ioctl(fd, TIOCEXCL);
+  if (d->tty) {
+    ioctl(fd, TIOCEXCL);
+    if (!MakeRaw(fd)) {
+      t_lastError = ErrnoToError(errno);
+      ioctl(fd, TIOCNXCL);
+      close(fd);
+      delete d;
+      return INVALID_HANDLE_VALUE;
+    }
+  }
   return d;
 }
 
@@ -181,18 +209,24 @@ BOOL CloseHandle(HANDLE h) {
 DWORD GetLastError() { return t_lastError; }
 
 BOOL WriteFile(HANDLE h, const void* data, DWORD count, DWORD* written, void*) {
+  return WriteFileWithin(h, data, count, written, MAXDWORD);
+}
+
+BOOL WriteFileWithin(HANDLE h, const void* data, DWORD count, DWORD* written, DWORD limitMs) {
   if (written) *written = 0;
   if (!Valid(h)) return Fail(ERROR_INVALID_HANDLE);
   const test::Fault fault = test::AskFault(test::Op::kWriteFile, count);
   if (fault == test::kFail) return Fail(ERROR_GEN_FAILURE);
   DWORD want = count;
   const bool failAfter = fault.kind == test::Fault::Kind::kFailAfter;
-  if ((failAfter || fault.kind == test::Fault::Kind::kShort) && fault.bytes < want) want = static_cast<DWORD>(fault.bytes);
+  if ((failAfter || fault.kind == test::Fault::Kind::kShort) && fault.bytes < want)
+    want = static_cast<DWORD>(fault.bytes);
   const auto* p = static_cast<const unsigned char*>(data);
   DWORD done = 0;
-  // The write time-out bounds the time without progress, so a slow line that keeps sending is
-  // never cut off while a stalled one gives the call back.
-  detail::WriteWait wait(h->fd, PollTimeoutFor(*h, count, true));
+  // The write time-out, or limitMs when shorter, bounds the time without progress, so a slow
+  // line that keeps sending is never cut off while a stalled one gives the call back.
+  const int own = PollTimeoutFor(*h, count, true);
+  detail::WriteWait wait(h->fd, limitMs < static_cast<DWORD>(own) ? static_cast<int>(limitMs) : own);
   while (done < want) {
     const ssize_t n = write(h->fd, p + done, want - done);
     if (n > 0) {
@@ -230,9 +264,17 @@ BOOL ReadFile(HANDLE h, void* data, DWORD count, DWORD* read, void*) {
       if (timeout > 0 && WaitFor(h->fd, POLLIN, timeout)) continue;
       return TRUE;  // nothing arrived in time: success with 0 bytes
     }
-    // A pty whose other side has gone reports EIO; that is an empty read for the caller.
+    // Any other error (EIO from a pty whose other side has gone) fails with nothing read.
     return Fail(ErrnoToError(errno));
   }
+}
+
+bool WaitForInput(HANDLE h, DWORD ms) {
+  if (!Valid(h)) return false;
+  pollfd p{h->fd, POLLIN, 0};
+  const int timeout = ms > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(ms);
+  // A device whose other side has gone reports itself readable for ever; nothing will arrive.
+  return detail::PollFor(&p, 1, timeout) > 0 && (p.revents & POLLIN) && !(p.revents & (POLLHUP | POLLERR | POLLNVAL));
 }
 
 BOOL GetCommState(HANDLE h, DCB* dcb) {
@@ -246,8 +288,12 @@ BOOL GetCommState(HANDLE h, DCB* dcb) {
   dcb->BaudRate = SpeedOf(t);
   dcb->fBinary = 1;
   dcb->fParity = (t.c_iflag & INPCK) ? 1 : 0;
-  dcb->fOutxCtsFlow = (t.c_cflag & CRTSCTS) ? 1 : 0;
-  dcb->fRtsControl = (t.c_cflag & CRTSCTS) ? RTS_CONTROL_HANDSHAKE : RTS_CONTROL_ENABLE;
+  if (t.c_cflag & CRTSCTS) {
+    dcb->fOutxCtsFlow = 1;
+    dcb->fRtsControl = RTS_CONTROL_HANDSHAKE;
+  } else {
+    dcb->fRtsControl = RTS_CONTROL_ENABLE;
+  }
   dcb->fDtrControl = DTR_CONTROL_ENABLE;
   dcb->fOutX = (t.c_iflag & IXON) ? 1 : 0;
   dcb->fInX = (t.c_iflag & IXOFF) ? 1 : 0;
@@ -271,10 +317,8 @@ BOOL SetCommState(HANDLE h, DCB* dcb) {
   termios2 t{};
   if (ioctl(h->fd, TCGETS2, &t) != 0) return Fail(ErrnoToError(errno));
   // Fully raw both ways: a status byte may be 0x0D, 0x11 or 0x13 and must arrive unchanged.
-  t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF |
-                                       IXANY | INPCK | IUCLC | IMAXBEL);
-  t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  PassBytesUnchanged(t);
+  t.c_iflag &= ~static_cast<tcflag_t>(INPCK);
   t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS | CBAUD | (CBAUD << IBSHIFT));
   t.c_cflag |= CLOCAL | CREAD;
   switch (dcb->ByteSize) {
@@ -302,8 +346,6 @@ BOOL SetCommState(HANDLE h, DCB* dcb) {
   t.c_cflag |= BOTHER | (BOTHER << IBSHIFT);
   t.c_ospeed = dcb->BaudRate;
   t.c_ispeed = dcb->BaudRate;
-  t.c_cc[VMIN] = 0;
-  t.c_cc[VTIME] = 0;
   if (ioctl(h->fd, TCSETS2, &t) != 0) return Fail(ErrnoToError(errno));
   return TRUE;
 }
@@ -315,12 +357,6 @@ BOOL SetCommTimeouts(HANDLE h, COMMTIMEOUTS* timeouts) {
   // The descriptor is non-blocking; the time-outs are applied by polling in ReadFile/WriteFile.
   h->timeouts = *timeouts;
   h->timeoutsSet = true;
-  return TRUE;
-}
-
-BOOL GetCommTimeouts(HANDLE h, COMMTIMEOUTS* timeouts) {
-  if (!Valid(h) || timeouts == nullptr) return Fail(ERROR_INVALID_HANDLE);
-  *timeouts = h->timeouts;
   return TRUE;
 }
 

@@ -24,10 +24,8 @@ constexpr BYTE ODDPARITY = 1;
 constexpr BYTE EVENPARITY = 2;
 constexpr BYTE ONESTOPBIT = 0;
 constexpr BYTE TWOSTOPBITS = 2;
-constexpr DWORD DTR_CONTROL_DISABLE = 0;
 constexpr DWORD DTR_CONTROL_ENABLE = 1;
 constexpr DWORD DTR_CONTROL_HANDSHAKE = 2;
-constexpr DWORD RTS_CONTROL_DISABLE = 0;
 constexpr DWORD RTS_CONTROL_ENABLE = 1;
 constexpr DWORD RTS_CONTROL_HANDSHAKE = 2;
 
@@ -54,7 +52,7 @@ struct DCB {
   DWORD fRtsControl : 2;
   DWORD fAbortOnError : 1;
   DWORD fDummy2 : 17;
-  WORD wReserved;
+  WORD wReserved;  // wReserved and wReserved1 are unused words that keep the record's layout
   WORD XonLim;
   WORD XoffLim;
   BYTE ByteSize;
@@ -79,12 +77,17 @@ struct COMMTIMEOUTS {
 
 // Name rules: "COM1:" and "\\.\COM10" name COM1 and COM10 in the device directory (/dev); a name
 // that starts with '/' once its trailing colon is dropped is opened as that path. Opening takes
-// the device exclusively; anything but a character device is refused (ERROR_ACCESS_DENIED).
+// the device exclusively; anything but a character device is refused (ERROR_ACCESS_DENIED). A
+// terminal is made raw as it opens (its speed and framing stay), so that the handle passes bytes
+// unchanged both ways whether or not serial settings follow.
 // share, security, creation, flags and the template are accepted for
 // shape only: devices are always opened existing, read-write, unshared.
-HANDLE CreateFileW(const WCHAR* name, DWORD access, DWORD share, void* security, DWORD creation,
-                   DWORD flags, HANDLE templ);
+HANDLE CreateFileW(const WCHAR* name, DWORD access, DWORD share, void* security, DWORD creation, DWORD flags,
+                   HANDLE templ);
 BOOL WriteFile(HANDLE h, const void* data, DWORD count, DWORD* written, void* overlapped);
+// The layer's own call, not a Windows one: WriteFile, whose wait for room also ends once limitMs
+// pass without progress, when that comes before the port's own write time-out.
+BOOL WriteFileWithin(HANDLE h, const void* data, DWORD count, DWORD* written, DWORD limitMs);
 BOOL ReadFile(HANDLE h, void* data, DWORD count, DWORD* read, void* overlapped);
 BOOL CloseHandle(HANDLE h);
 DWORD GetLastError();
@@ -92,7 +95,10 @@ DWORD GetLastError();
 BOOL GetCommState(HANDLE h, DCB* dcb);
 BOOL SetCommState(HANDLE h, DCB* dcb);
 BOOL SetCommTimeouts(HANDLE h, COMMTIMEOUTS* timeouts);
-BOOL GetCommTimeouts(HANDLE h, COMMTIMEOUTS* timeouts);
 BOOL PurgeComm(HANDLE h, DWORD flags);
+
+// The layer's own call, not a Windows one: waits up to ms for input to arrive; true when some is
+// waiting to be read.
+bool WaitForInput(HANDLE h, DWORD ms);
 
 }  // namespace plat

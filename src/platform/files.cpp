@@ -15,7 +15,7 @@
 
 namespace plat {
 
-struct FileObject {
+struct DiskFile {
   int fd = -1;
 };
 
@@ -33,7 +33,7 @@ std::u16string g_modulePath;
 
 constexpr std::int64_t kEpochDifference = 11644473600LL;  // seconds from 1601 to 1970
 
-bool Valid(HFILEOBJ h) { return h != nullptr && h != INVALID_FILE_HANDLE && h->fd >= 0; }
+bool Valid(const DiskFile* h) { return h != nullptr && h->fd >= 0; }
 bool Valid(HFIND h) { return h != nullptr && h != INVALID_FIND_HANDLE && h->dir != nullptr; }
 
 char16_t Fold(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
@@ -59,7 +59,9 @@ bool Match(const char16_t* m, std::size_t mn, const char16_t* s, std::size_t sn)
   return i == mn;
 }
 
-FILETIME FromTimespec(const struct statx_timestamp& t) { return UnixToFileTime(t.tv_sec, static_cast<long>(t.tv_nsec)); }
+FILETIME FromTimespec(const struct statx_timestamp& t) {
+  return UnixToFileTime(t.tv_sec, static_cast<long>(t.tv_nsec));
+}
 
 struct Times {
   FILETIME creation, access, write;
@@ -167,8 +169,8 @@ BOOL DeleteFileW(const WCHAR* path) {
   return unlink(HostPath(path).c_str()) == 0 ? TRUE : FALSE;
 }
 
-HFILEOBJ CreateDiskFileW(const WCHAR* path, DWORD access, DWORD, void*, DWORD creation, DWORD, HANDLE) {
-  if (path == nullptr) return INVALID_FILE_HANDLE;
+DiskFile* OpenDiskFile(const WCHAR* path, DWORD access, DWORD creation) {
+  if (path == nullptr) return nullptr;
   const bool read = (access & GENERIC_READ) != 0;
   const bool write = (access & (GENERIC_WRITE | FILE_APPEND_DATA)) != 0;
   int flags = read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY;
@@ -176,20 +178,23 @@ HFILEOBJ CreateDiskFileW(const WCHAR* path, DWORD access, DWORD, void*, DWORD cr
   bool truncate = false;  // done once the file is known to be a regular one
   switch (creation) {
     case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
-    case CREATE_ALWAYS: flags |= O_CREAT; truncate = true; break;
+    case CREATE_ALWAYS:
+      flags |= O_CREAT;
+      truncate = true;
+      break;
     case OPEN_EXISTING: break;
     case OPEN_ALWAYS: flags |= O_CREAT; break;
     case TRUNCATE_EXISTING: truncate = true; break;
-    default: return INVALID_FILE_HANDLE;
+    default: return nullptr;
   }
   const int fd = OpenRegularFile(path, flags, truncate);
-  if (fd < 0) return INVALID_FILE_HANDLE;
-  auto* h = new FileObject;
+  if (fd < 0) return nullptr;
+  auto* h = new DiskFile;
   h->fd = fd;
   return h;
 }
 
-BOOL WriteFile(HFILEOBJ h, const void* data, DWORD count, DWORD* written, void*) {
+BOOL WriteFile(DiskFile* h, const void* data, DWORD count, DWORD* written, void*) {
   if (written) *written = 0;
   if (!Valid(h) || (data == nullptr && count != 0)) return FALSE;
   const auto* p = static_cast<const unsigned char*>(data);
@@ -207,14 +212,14 @@ BOOL WriteFile(HFILEOBJ h, const void* data, DWORD count, DWORD* written, void*)
   return TRUE;
 }
 
-BOOL CloseHandle(HFILEOBJ h) {
+BOOL CloseHandle(DiskFile* h) {
   if (!Valid(h)) return FALSE;
   close(h->fd);
   delete h;
   return TRUE;
 }
 
-DWORD GetFileSize(HFILEOBJ h, DWORD* high) {
+DWORD GetFileSize(DiskFile* h, DWORD* high) {
   struct stat st {};
   if (!Valid(h) || fstat(h->fd, &st) != 0) return INVALID_FILE_SIZE;
   const auto size = static_cast<std::uint64_t>(st.st_size);
@@ -222,7 +227,7 @@ DWORD GetFileSize(HFILEOBJ h, DWORD* high) {
   return static_cast<DWORD>(size);
 }
 
-BOOL GetFileTime(HFILEOBJ h, FILETIME* creation, FILETIME* lastAccess, FILETIME* lastWrite) {
+BOOL GetFileTime(DiskFile* h, FILETIME* creation, FILETIME* lastAccess, FILETIME* lastWrite) {
   if (!Valid(h)) return FALSE;
   Times t{};
   if (!StatTimes(h->fd, "", AT_EMPTY_PATH, &t, nullptr)) return FALSE;
@@ -232,7 +237,7 @@ BOOL GetFileTime(HFILEOBJ h, FILETIME* creation, FILETIME* lastAccess, FILETIME*
   return TRUE;
 }
 
-BOOL GetFileBirthTime(HFILEOBJ h, FILETIME* birth) {
+BOOL GetFileBirthTime(DiskFile* h, FILETIME* birth) {
   Times t{};
   if (!Valid(h) || !StatTimes(h->fd, "", AT_EMPTY_PATH, &t, nullptr) || !t.birth) return FALSE;
   if (birth) *birth = t.creation;

@@ -2,8 +2,8 @@
 // writing, sizes and times, deletion and the directory search. Paths use backslashes or '/';
 // backslashes become '/' (HostPath), so ".\Log\a.log" is Log/a.log in the current directory.
 //
-// Regular files have their own handle type: CreateFileW of device.h opens devices only.
-// WriteFile and CloseHandle are overloaded for it.
+// Regular files have their own handle type, DiskFile, with a plain name of ours: CreateFileW of
+// device.h opens devices only. WriteFile and CloseHandle are overloaded for it.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +18,6 @@ using HMODULE = void*;
 constexpr DWORD MAX_PATH = 260;
 
 constexpr DWORD FILE_APPEND_DATA = 0x0004;
-constexpr DWORD FILE_SHARE_READ = 0x1;
-constexpr DWORD FILE_SHARE_WRITE = 0x2;
 
 constexpr DWORD CREATE_NEW = 1;
 constexpr DWORD CREATE_ALWAYS = 2;
@@ -58,9 +56,7 @@ struct WIN32_FIND_DATAW {
 };
 using WIN32_FIND_DATA = WIN32_FIND_DATAW;
 
-struct FileObject;
-using HFILEOBJ = FileObject*;
-inline HFILEOBJ const INVALID_FILE_HANDLE = reinterpret_cast<HFILEOBJ>(~std::uintptr_t{0});
+struct DiskFile;
 
 struct FindObject;
 using HFIND = FindObject*;
@@ -77,22 +73,20 @@ BOOL CreateDirectoryW(const WCHAR* path, void* security);
 BOOL DeleteFileW(const WCHAR* path);
 
 // access: GENERIC_READ, GENERIC_WRITE and/or FILE_APPEND_DATA (every write goes to the end);
-// creation: CREATE_NEW, CREATE_ALWAYS, OPEN_EXISTING, OPEN_ALWAYS, TRUNCATE_EXISTING. Sharing
-// is what POSIX always gives (others may read and write); share, security, flags and the
-// template are accepted for shape. Only regular files (or links to them) open: a directory, FIFO
-// or device gives INVALID_FILE_HANDLE at once, untouched, as does any other failure.
-HFILEOBJ CreateDiskFileW(const WCHAR* path, DWORD access, DWORD share, void* security, DWORD creation, DWORD flags,
-                         HANDLE templ);
-BOOL WriteFile(HFILEOBJ h, const void* data, DWORD count, DWORD* written, void* overlapped);
-BOOL CloseHandle(HFILEOBJ h);
+// creation: CREATE_NEW, CREATE_ALWAYS, OPEN_EXISTING, OPEN_ALWAYS, TRUNCATE_EXISTING. Others
+// may read and write the file meanwhile, as POSIX always allows. Only regular files (or links to
+// them) open: a directory, FIFO or device gives NULL at once, untouched, as does any other failure.
+DiskFile* OpenDiskFile(const WCHAR* path, DWORD access, DWORD creation);
+BOOL WriteFile(DiskFile* h, const void* data, DWORD count, DWORD* written, void* overlapped);
+BOOL CloseHandle(DiskFile* h);
 // Low 32 bits of the size; the high ones into *high when given. INVALID_FILE_SIZE on failure.
-DWORD GetFileSize(HFILEOBJ h, DWORD* high);
+DWORD GetFileSize(DiskFile* h, DWORD* high);
 // Linux records no creation time everywhere: it is the birth time where the file system keeps
 // one (statx), else the last modification time. Any pointer may be NULL.
-BOOL GetFileTime(HFILEOBJ h, FILETIME* creation, FILETIME* lastAccess, FILETIME* lastWrite);
+BOOL GetFileTime(DiskFile* h, FILETIME* creation, FILETIME* lastAccess, FILETIME* lastWrite);
 // The birth time alone: FALSE where the file system keeps none, so that a caller can tell a
 // creation time that does not move from a modification time that every write moves.
-BOOL GetFileBirthTime(HFILEOBJ h, FILETIME* birth);
+BOOL GetFileBirthTime(DiskFile* h, FILETIME* birth);
 
 // Directory search. The pattern's last component is a mask with '*' and '?' matched without
 // regard to ASCII case, as Windows does; a mask ending in ".*" also matches names without a dot,
@@ -104,6 +98,5 @@ BOOL FindClose(HFIND h);
 
 // The mask rule of the search, for tests of its own.
 bool MatchesFileMask(const WCHAR* mask, const WCHAR* name);
-
 
 }  // namespace plat

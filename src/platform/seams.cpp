@@ -17,6 +17,8 @@ void SetFaultHook(FaultHook hook, void* user) {
 
 Fault AskFault(Op op, std::size_t requested) { return g_hook ? g_hook(op, requested, g_hookUser) : kPass; }
 
-bool AllocationRefused(std::size_t bytes) { return g_hook != nullptr && g_hook(Op::kAllocate, bytes, g_hookUser) == kFail; }
+bool AllocationRefused(std::size_t bytes) {
+  return g_hook != nullptr && g_hook(Op::kAllocate, bytes, g_hookUser) == kFail;
+}
 
 }  // namespace plat::test

@@ -1,21 +1,16 @@
-// Waiting on descriptors, inside the platform layer only.
+// A blocked device writer's progress, and the kernel's view of a TCP sender; inside the platform
+// layer only.
 #pragma once
 
-#include <poll.h>
-
+#include "platform/winsock.h"
 #include "platform/wintypes.h"
 
 namespace plat::detail {
 
-// poll() with EINTR retried on the time left; timeoutMs < 0 waits without limit. On the test's
-// virtual clock a bounded wait runs like Sleep: 1/divisor of its time for real, and the tick
-// count moves by divisor times the real time spent (all of it on a time-out).
-int PollFor(pollfd* fds, nfds_t count, int timeoutMs);
-
-// The wait of a writer whose descriptor is full. Progress is the far side taking bytes: either
-// the descriptor takes more, or its output queue (bytes written but not yet sent or acknowledged,
-// for terminals and TCP sockets) shrinks. The second matters for slow readers: a full descriptor
-// reports room only once much of its queue has drained, long after the reader started on it.
+// The wait of a device writer whose descriptor is full. Progress is the far side taking bytes:
+// either the descriptor takes more, or its output queue (bytes written but not yet sent, for
+// terminals) shrinks. The second matters for slow lines: a full terminal reports room only once
+// much of its queue has drained, long after the line started on it.
 class WriteWait {
  public:
   // limitMs < 0: no limit.
@@ -33,5 +28,8 @@ class WriteWait {
   DWORD lastProgress_;
   int queued_;
 };
+
+// The kernel's view of a TCP socket's sending side (TCP_INFO); false when fd is not one.
+bool ReadTcpSendState(int fd, TcpSendState* state);
 
 }  // namespace plat::detail

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/codepage.h"
+#include "platform/charset.h"
 
 namespace plat {
 namespace {
@@ -102,12 +102,18 @@ bool FormatNumber(Sink& sink, const Spec& spec, char conv, Args& args) {
   const bool isSigned = conv == 'd' || conv == 'i';
   bool ok = true;
   switch (conv) {
-    case 'd': case 'i': case 'u': case 'o': case 'x': case 'X': {
+    case 'd':
+    case 'i':
+    case 'u':
+    case 'o':
+    case 'x':
+    case 'X': {
       const std::string c(1, conv);
       switch (spec.len) {
         case Len::kHH: {
           const int v = va_arg(args.ap, int);
-          ok = isSigned ? run(f + "hh" + c, static_cast<signed char>(v)) : run(f + "hh" + c, static_cast<unsigned char>(v));
+          ok = isSigned ? run(f + "hh" + c, static_cast<signed char>(v))
+                        : run(f + "hh" + c, static_cast<unsigned char>(v));
           break;
         }
         case Len::kH: {
@@ -120,24 +126,34 @@ bool FormatNumber(Sink& sink, const Spec& spec, char conv, Args& args) {
           ok = isSigned ? run(f + c, va_arg(args.ap, int)) : run(f + c, va_arg(args.ap, unsigned int));
           break;
         case Len::kLL:
-          ok = isSigned ? run(f + "ll" + c, va_arg(args.ap, long long)) : run(f + "ll" + c, va_arg(args.ap, unsigned long long));
+          ok = isSigned ? run(f + "ll" + c, va_arg(args.ap, long long))
+                        : run(f + "ll" + c, va_arg(args.ap, unsigned long long));
           break;
         case Len::kJ:
-          ok = isSigned ? run(f + "j" + c, va_arg(args.ap, std::intmax_t)) : run(f + "j" + c, va_arg(args.ap, std::uintmax_t));
+          ok = isSigned ? run(f + "j" + c, va_arg(args.ap, std::intmax_t))
+                        : run(f + "j" + c, va_arg(args.ap, std::uintmax_t));
           break;
         case Len::kZ:
         case Len::kPtr:
-          ok = isSigned ? run(f + "zd", va_arg(args.ap, std::ptrdiff_t)) : run(f + "z" + c, va_arg(args.ap, std::size_t));
+          ok = isSigned ? run(f + "zd", va_arg(args.ap, std::ptrdiff_t))
+                        : run(f + "z" + c, va_arg(args.ap, std::size_t));
           break;
         case Len::kT:
-          ok = isSigned ? run(f + "td", va_arg(args.ap, std::ptrdiff_t)) : run(f + "t" + c, va_arg(args.ap, std::ptrdiff_t));
+          ok = isSigned ? run(f + "td", va_arg(args.ap, std::ptrdiff_t))
+                        : run(f + "t" + c, va_arg(args.ap, std::ptrdiff_t));
           break;
-        default:
-          return false;
+        default: return false;
       }
       break;
     }
-    case 'e': case 'E': case 'f': case 'F': case 'g': case 'G': case 'a': case 'A': {
+    case 'e':
+    case 'E':
+    case 'f':
+    case 'F':
+    case 'g':
+    case 'G':
+    case 'a':
+    case 'A': {
       const std::string c(1, conv);
       if (spec.len == Len::kLongDouble) {
         ok = run(f + "L" + c, va_arg(args.ap, long double));
@@ -146,11 +162,8 @@ bool FormatNumber(Sink& sink, const Spec& spec, char conv, Args& args) {
       }
       break;
     }
-    case 'p':
-      ok = run(f + "p", va_arg(args.ap, void*));
-      break;
-    default:
-      return false;
+    case 'p': ok = run(f + "p", va_arg(args.ap, void*)); break;
+    default: return false;
   }
   if (!ok) return false;
   for (char ch : text) sink.Put(static_cast<WCHAR>(static_cast<unsigned char>(ch)));
@@ -160,12 +173,18 @@ bool FormatNumber(Sink& sink, const Spec& spec, char conv, Args& args) {
 bool FormatOne(Sink& sink, const WCHAR*& p, Args& args) {
   Spec spec;
   for (;; ++p) {
-    if (*p == u'-') spec.left = true;
-    else if (*p == u'+') spec.plus = true;
-    else if (*p == u' ') spec.space = true;
-    else if (*p == u'#') spec.alt = true;
-    else if (*p == u'0') spec.zero = true;
-    else break;
+    if (*p == u'-')
+      spec.left = true;
+    else if (*p == u'+')
+      spec.plus = true;
+    else if (*p == u' ')
+      spec.space = true;
+    else if (*p == u'#')
+      spec.alt = true;
+    else if (*p == u'0')
+      spec.zero = true;
+    else
+      break;
   }
   if (*p == u'*') {
     const int w = va_arg(args.ap, int);
@@ -219,11 +238,26 @@ bool FormatOne(Sink& sink, const WCHAR*& p, Args& args) {
         spec.len = Len::kL32;
       }
       break;
-    case u'w': ++p; spec.len = Len::kWide; break;
-    case u'j': ++p; spec.len = Len::kJ; break;
-    case u'z': ++p; spec.len = Len::kZ; break;
-    case u't': ++p; spec.len = Len::kT; break;
-    case u'L': ++p; spec.len = Len::kLongDouble; break;
+    case u'w':
+      ++p;
+      spec.len = Len::kWide;
+      break;
+    case u'j':
+      ++p;
+      spec.len = Len::kJ;
+      break;
+    case u'z':
+      ++p;
+      spec.len = Len::kZ;
+      break;
+    case u't':
+      ++p;
+      spec.len = Len::kT;
+      break;
+    case u'L':
+      ++p;
+      spec.len = Len::kLongDouble;
+      break;
     case u'I':
       ++p;
       if (p[0] == u'6' && p[1] == u'4') {
@@ -236,16 +270,13 @@ bool FormatOne(Sink& sink, const WCHAR*& p, Args& args) {
         spec.len = Len::kPtr;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   const WCHAR conv = *p;
   if (conv == 0) return false;
   ++p;
   switch (conv) {
-    case u'%':
-      sink.Put(u'%');
-      return true;
+    case u'%': sink.Put(u'%'); return true;
     case u'c':
     case u'C': {
       const bool narrow = conv == u'C' ? spec.len != Len::kL32 && spec.len != Len::kWide : spec.len == Len::kH;
@@ -266,7 +297,8 @@ bool FormatOne(Sink& sink, const WCHAR*& p, Args& args) {
       if (arg == nullptr) {
         static const WCHAR kNull[] = u"(null)";
         std::size_t n = 6;
-        if (spec.precision >= 0 && static_cast<std::size_t>(spec.precision) < n) n = static_cast<std::size_t>(spec.precision);
+        if (spec.precision >= 0 && static_cast<std::size_t>(spec.precision) < n)
+          n = static_cast<std::size_t>(spec.precision);
         PutPadded(sink, spec, kNull, n);
         return true;
       }

@@ -1,4 +1,6 @@
-// Windows Sockets shapes over BSD sockets. send never raises SIGPIPE (MSG_NOSIGNAL).
+// Windows Sockets shapes over BSD sockets. Every socket call of the layer is named Ws…, apart
+// from the host's socket calls. Sockets never block: each wait is a poll with its own bound, and
+// a send never raises SIGPIPE.
 #pragma once
 
 #include <cstdint>
@@ -16,15 +18,10 @@ constexpr int WS_SOCK_STREAM = 1;
 constexpr int WS_IPPROTO_TCP = 6;
 
 // Socket options and controls, with their Winsock values; named apart from the POSIX macros.
-constexpr int WS_SOL_SOCKET = 0xFFFF;
-constexpr int WS_SO_SNDTIMEO = 0x1005;  // DWORD milliseconds; 0 waits without limit
-constexpr int WS_SO_ERROR = 0x1007;     // int: the pending error of the socket, as a WSA code
 constexpr int WS_TCP_NODELAY = 0x0001;  // BOOL
-constexpr long WS_FIONBIO = static_cast<long>(0x8004667Eu);
 constexpr long WS_FIONREAD = 0x4004667F;
 
 constexpr int WSAEINTR = 10004;
-constexpr int WSAEBADF = 10009;
 constexpr int WSAEINVAL = 10022;
 constexpr int WSAEWOULDBLOCK = 10035;
 constexpr int WSAENOTSOCK = 10038;
@@ -55,47 +52,46 @@ struct SOCKADDR_IN {
   char sin_zero[8];
 };
 
-struct SOCKADDR {
-  std::uint16_t sa_family;
-  char sa_data[14];
+// What the host's kernel knows about a TCP connection's sending side.
+struct TcpSendState {
+  std::uint64_t acked = 0;             // bytes the peer has acknowledged
+  bool windowKnown = false;            // the kernel reports the peer's window
+  std::uint32_t window = 0;            // the peer's receive window as it last announced it
+  std::uint32_t segment = 0;           // the size of the segments the host sends
+  std::uint32_t inFlight = 0;          // segments sent and not yet acknowledged
+  std::uint32_t unansweredProbes = 0;  // window probes the peer has not answered
+  std::uint32_t retransmits = 0;       // time-outs waiting for an acknowledgement
 };
 
-struct TIMEVAL {
-  long tv_sec;
-  long tv_usec;
-};
-
-// A socket set as select sees it (Windows keeps a list, not a bitmap).
-struct WSAFdSet {
-  unsigned count = 0;
-  SOCKET sockets[64] = {};
-};
-void FdZero(WSAFdSet* set);
-void FdSet(SOCKET s, WSAFdSet* set);
-int WSAFDIsSet(SOCKET s, WSAFdSet* set);
-
-int WSAStartup(WORD version, WSADATA* data);
-int WSACleanup();
-int WSAGetLastError();
+// Counted as on Windows; the library's start-up makes the first one.
+int WsStartup(WORD version, WSADATA* data);
+int WsCleanup();
+int WsGetLastError();
 
 SOCKET WsSocket(int af, int type, int protocol);
-// On a non-blocking socket (FIONBIO) connect fails with WSAEWOULDBLOCK while it goes on; select
-// then reports the outcome as writable (success or failure) and SO_ERROR tells which.
-int WsConnect(SOCKET s, const SOCKADDR* name, int namelen);
-// A blocking send returns when everything went out, or when SO_SNDTIMEO passed without any byte
-// going out: then the count sent so far, or SOCKET_ERROR with WSAETIMEDOUT when it is none.
-int WsSend(SOCKET s, const char* buf, int len, int flags);
+// Connects within ms: 0, or SOCKET_ERROR (WSAETIMEDOUT when nothing answered in time).
+int WsConnectWithin(SOCKET s, const SOCKADDR_IN& addr, int ms);
+// The bytes the socket takes now, or SOCKET_ERROR. *full tells whether it stopped for lack of
+// room (then 0 bytes is no error).
+int WsSendSome(SOCKET s, const char* buf, int len, bool* full);
+// What has arrived, at most len bytes; 0 when the peer has closed the connection.
 int WsRecv(SOCKET s, char* buf, int len, int flags);
-// nfds is ignored, as on Windows.
-int WsSelect(int nfds, WSAFdSet* readfds, WSAFdSet* writefds, WSAFdSet* exceptfds, const TIMEVAL* timeout);
-int closesocket(SOCKET s);
-int ioctlsocket(SOCKET s, long cmd, unsigned long* argp);
+// Waits up to ms (0: looks once) for input to read, or for room to send: 1 when there is, also
+// when the peer has gone or the socket has an error, which the next call then reports; 0 when
+// ms passed; SOCKET_ERROR.
+int WsWaitReadable(SOCKET s, int ms);
+int WsWaitWritable(SOCKET s, int ms);
+// False when the kernel cannot tell (not a TCP socket).
+bool WsSendState(SOCKET s, TcpSendState* state);
+int WsCloseSocket(SOCKET s);
+// WS_FIONREAD only: the bytes waiting to be read.
+int WsIoctlSocket(SOCKET s, long cmd, unsigned long* argp);
+// WS_TCP_NODELAY only.
 int WsSetSockOpt(SOCKET s, int level, int optname, const char* optval, int optlen);
-int WsGetSockOpt(SOCKET s, int level, int optname, char* optval, int* optlen);
 std::uint32_t WsInetAddr(const char* text);  // INADDR_NONE (0xFFFFFFFF) when not dotted decimal
 std::uint16_t WsHtons(std::uint16_t v);
 
-// Started once per process by the library's start-up; counted as on Windows.
+// Starts the socket layer once per process for the library's start-up.
 bool AfxSocketInit(WSADATA* data = nullptr);
 
 }  // namespace plat

@@ -5,6 +5,15 @@
 #include <cstddef>
 #include <cstdint>
 
+// Macros, as Windows has them: C libraries such as the JPEG library define the same two with the
+// same values under the same guard, so whichever header comes first, both agree.
+#ifndef TRUE
+#define TRUE 1
+#endif
+#ifndef FALSE
+#define FALSE 0
+#endif
+
 namespace plat {
 
 using BYTE = std::uint8_t;
@@ -20,12 +29,10 @@ using LPWSTR = WCHAR*;
 using LPCSTR = const char*;
 using LPSTR = char*;
 
-constexpr BOOL TRUE = 1;
-constexpr BOOL FALSE = 0;
 constexpr HRESULT S_OK = 0;
 constexpr DWORD MAXDWORD = 0xFFFFFFFFu;
 
-// Characters before the first zero; a NULL text has none. The one length scan of the tree.
+// Characters before the first zero; a NULL text has none.
 template <class C>
 std::size_t TextLength(const C* s) {
   if (s == nullptr) return 0;

@@ -22,7 +22,8 @@ template <class... Args>
 std::int32_t Emit(KVRSDK& ctx, const char16_t* data, const char* endLine, const char* format, Args... args) {
   char fixed[kFixedArea] = {};
   const int n = std::snprintf(fixed, sizeof fixed, format, args...);
-  const std::int32_t result = AppendWithText(ctx, fixed, n > 0 ? static_cast<std::size_t>(n) : 0, data);
+  const std::int32_t result =
+      AppendWithText(ctx, fixed, n > 0 ? static_cast<std::size_t>(n) : 0, data, PrintDataUse::kSymbolData);
   if (endLine != nullptr) SdkLog("%s", endLine);
   return result;
 }

@@ -1,17 +1,14 @@
 #include "printer/connection.h"
 
-#include <climits>
-#include <cstring>
 #include <new>
 
 #include "kvrsdk.h"
+#include "platform/charset.h"
 #include "platform/clock.h"
-#include "platform/codepage.h"
 #include "platform/cstr.h"
-#include "platform/device.h"
 #include "platform/utf.h"
-#include "platform/winsock.h"
 #include "printer/context.h"
+#include "printer/link.h"
 #include "printer/transport.h"
 #include "support/sdklog.h"
 #include "support/string_utils.h"
@@ -27,43 +24,8 @@ bool IsOneOf(const CString& prefix, const WCHAR* a, const WCHAR* b, const WCHAR*
   return prefix == CString(a) || prefix == CString(b) || (c != nullptr && prefix == CString(c));
 }
 
-bool Written(KVRSDK& ctx, const char* text, std::uint32_t n) { return Write(ctx, text, n) >= static_cast<std::int32_t>(n); }
-
-// Sends go out at once (no Nagle wait for a delayed acknowledgement) and give up after the
-// no-progress limit instead of blocking for ever on a printer that stopped reading.
-bool SetSocketOptions(KVRSDK& ctx) {
-  const DWORD limit = NoProgressLimitMs(ctx);
-  const BOOL on = TRUE;
-  return WsSetSockOpt(ctx.m_hSocket, WS_SOL_SOCKET, WS_SO_SNDTIMEO, reinterpret_cast<const char*>(&limit), sizeof limit) == 0 &&
-         WsSetSockOpt(ctx.m_hSocket, WS_IPPROTO_TCP, WS_TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on) == 0;
-}
-
-// A blocking connect can take minutes to an address that never answers: connect without
-// blocking and wait for the outcome within the no-progress limit.
-bool ConnectBounded(KVRSDK& ctx, const SOCKADDR_IN& addr) {
-  unsigned long nonBlocking = 1;
-  if (ioctlsocket(ctx.m_hSocket, WS_FIONBIO, &nonBlocking) != 0) return false;
-  if (WsConnect(ctx.m_hSocket, reinterpret_cast<const SOCKADDR*>(&addr), sizeof addr) == SOCKET_ERROR) {
-    if (WSAGetLastError() != WSAEWOULDBLOCK) return false;
-    WSAFdSet writable;
-    WSAFdSet failed;
-    FdZero(&writable);
-    FdZero(&failed);
-    FdSet(ctx.m_hSocket, &writable);
-    FdSet(ctx.m_hSocket, &failed);
-    const DWORD limit = NoProgressLimitMs(ctx);
-    const TIMEVAL wait{static_cast<long>(limit / 1000), static_cast<long>(limit % 1000) * 1000};
-    if (WsSelect(0, nullptr, &writable, &failed, &wait) <= 0) {
-      SdkLog("OpenEthernetPort : connect time over.");
-      return false;
-    }
-    int error = 0;
-    int length = sizeof error;
-    if (WsGetSockOpt(ctx.m_hSocket, WS_SOL_SOCKET, WS_SO_ERROR, reinterpret_cast<char*>(&error), &length) != 0 || error != 0)
-      return false;
-  }
-  unsigned long blocking = 0;
-  return ioctlsocket(ctx.m_hSocket, WS_FIONBIO, &blocking) == 0;
+bool Written(KVRSDK& ctx, const char* text, std::uint32_t n) {
+  return Write(ctx, text, n) >= static_cast<std::int32_t>(n);
 }
 
 }  // namespace
@@ -101,18 +63,9 @@ int UnicodeToAnsi(KVRSDK&, const WCHAR* text, char* buffer, int size) {
 
 void ClosePort(KVRSDK& ctx) {
   SdkLog("ClosePort: start");
-  // The handles are forgotten once closed, so that no later clean-up can close them twice (a
+  // The link is forgotten once closed, so that no later clean-up can close it twice (a
   // descriptor number may already belong to someone else by then).
-  if (ctx.m_nPortType == kPortTcp) {
-    if (ctx.m_hSocket == INVALID_SOCKET) return;
-    closesocket(ctx.m_hSocket);
-    WSACleanup();
-    ctx.m_hSocket = INVALID_SOCKET;
-  } else {
-    if (ctx.m_hPort == nullptr) return;
-    CloseHandle(ctx.m_hPort);
-    ctx.m_hPort = nullptr;
-  }
+  ctx.m_link.reset();
 }
 
 std::int32_t g_GetModel(KVRSDK&, const char* reply) {
@@ -191,32 +144,13 @@ std::int32_t OpenCheck(KVRSDK& ctx) {
 }
 
 std::int32_t OpenEthernetPort(KVRSDK& ctx) {
-  WSADATA data{};
-  if (WSAStartup(0x0202, &data) != 0) {
-    SdkLog("OpenEthernetPort : WSAStartup fail");
-    return KVR_E_OPEN_FAILED;
-  }
-  ctx.m_hSocket = WsSocket(WS_AF_INET, WS_SOCK_STREAM, WS_IPPROTO_TCP);
-  if (ctx.m_hSocket == INVALID_SOCKET) {
-    SdkLog("OpenEthernetPort : socket fail");
-    WSACleanup();
-    return KVR_E_OPEN_FAILED;
-  }
-  if (!SetSocketOptions(ctx)) {
-    SdkLog("OpenEthernetPort : socket option fail");
-    ClosePort(ctx);
-    return KVR_E_OPEN_FAILED;
-  }
   char address[256] = {};
   UnicodeToAnsi(ctx, ctx.m_strPort, address, sizeof address);
-  SOCKADDR_IN addr{};
-  addr.sin_family = WS_AF_INET;
-  addr.sin_port = WsHtons(static_cast<std::uint16_t>(ctx.m_nEthPort & 0xFFFF));
-  addr.sin_addr.S_addr = WsInetAddr(address);
-  if (!ConnectBounded(ctx, addr)) {
-    SdkLog("OpenEthernetPort : connect fail");
-    ClosePort(ctx);
-    return KVR_E_OPEN_FAILED;
+  const std::int32_t opened =
+      OpenTcpLink(ctx, address, static_cast<std::uint16_t>(ctx.m_nEthPort & 0xFFFF), NoProgressLimitMs(ctx));
+  if (opened != KVR_OK) {
+    if (ctx.m_link) ClosePort(ctx);
+    return opened;
   }
   const std::int32_t result = OpenCheck(ctx);
   SdkLog("OpenEthernetPort : chk_OpenCheck result = %d", result);
@@ -234,64 +168,14 @@ void UseDeviceNamespace(KVRSDK& ctx) {
   }
 }
 
-// Line settings and time-outs of a serial-like port; a settings write that fails is only
-// logged, the port keeps what it had.
-std::int32_t SetUpSerialLine(KVRSDK& ctx) {
-  Sleep(5);
-  DCB dcb{};
-  dcb.DCBlength = 28;
-  if (!GetCommState(ctx.m_hPort, &dcb)) {
-    SdkLog("OpenPort : GetCommState error.");
-    return KVR_E_NOT_CONNECTED;
-  }
-  dcb.BaudRate = ctx.m_dwBaudrate;
-  dcb.ByteSize = 8;
-  dcb.Parity = NOPARITY;
-  dcb.StopBits = ONESTOPBIT;
-  dcb.fParity = 0;
-  dcb.fOutxCtsFlow = 0;
-  dcb.fOutxDsrFlow = 0;
-  dcb.fDsrSensitivity = 0;
-  dcb.fOutX = 0;
-  dcb.fInX = 0;
-  dcb.fNull = 0;
-  dcb.fAbortOnError = 0;
-  dcb.fDtrControl = DTR_CONTROL_HANDSHAKE;
-  dcb.fRtsControl = RTS_CONTROL_HANDSHAKE;
-  if (!SetCommState(ctx.m_hPort, &dcb)) SdkLog("OpenPort : SetCommState");
-  COMMTIMEOUTS timeouts{};
-  timeouts.ReadIntervalTimeout = MAXDWORD;
-  timeouts.ReadTotalTimeoutMultiplier = 0;
-  timeouts.ReadTotalTimeoutConstant = 0;
-  // The baud rate is never 0 here: non-standard values were replaced by 14400.
-  timeouts.WriteTotalTimeoutMultiplier = 19200 / ctx.m_dwBaudrate;
-  timeouts.WriteTotalTimeoutConstant = 0;
-  if (!SetCommTimeouts(ctx.m_hPort, &timeouts)) {
-    SdkLog("OpenPort : SetCommTimeout");
-    return KVR_E_NOT_CONNECTED;
-  }
-  if (ctx.m_dwTimeout > 1000) Sleep(1000);
-  PurgeComm(ctx.m_hPort, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
-  return KVR_OK;
-}
-
 }  // namespace
 
 std::int32_t OpenPort(KVRSDK& ctx) {
   UseDeviceNamespace(ctx);
-  ctx.m_hPort = CreateFileW(ctx.m_strPort, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (ctx.m_hPort == INVALID_HANDLE_VALUE) {
-    SdkLog("OpenPort : CreateFile Error. err = %d", static_cast<int>(GetLastError()));
-    ctx.m_hPort = nullptr;
-    return KVR_E_NOT_CONNECTED;
-  }
-  if (ctx.m_nPortType == kPortSerial) {
-    const std::int32_t setUp = SetUpSerialLine(ctx);
-    if (setUp != KVR_OK) {
-      ClosePort(ctx);
-      return setUp;
-    }
+  const std::int32_t opened = OpenDeviceLink(ctx);
+  if (opened != KVR_OK) {
+    if (ctx.m_link) ClosePort(ctx);
+    return opened;
   }
   SdkLog("OpenPort : %d", static_cast<int>(GetTickCount()));
   const std::int32_t result = OpenCheck(ctx);

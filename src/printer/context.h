@@ -2,11 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "platform/cstring.h"
-#include "platform/device.h"
-#include "platform/winsock.h"
+#include "printer/link.h"
 
 constexpr int kCmdBufferSize = 2048;
 constexpr int kCmdFlushThreshold = 1792;
@@ -24,19 +24,23 @@ struct KVRSDK {
   KVRSDK& operator=(const KVRSDK&) = delete;
 
   void ResetCmdBuffer();
+  // Empties every setting cache, so that each setting is sent again: after the printer went back
+  // to its defaults. The code-table id stays.
+  void ForgetSettings();
 
   plat::CString m_strPort;
   std::int32_t m_nPortType = 0;
   std::uint32_t m_dwBaudrate = 115200;
   std::int32_t m_nEthPort = 0;
   std::uint32_t m_dwTimeout = 1000;
-  plat::SOCKET m_hSocket = plat::INVALID_SOCKET;
-  plat::HANDLE m_hPort = nullptr;
+  // The socket or device of the connection, made by the open and closed by ClosePort.
+  std::unique_ptr<PrinterLink> m_link;
   std::int32_t m_nModel = 40;
   std::int32_t m_nOpenResult = 0;
   std::int32_t m_nStatus = 0;
 
-  // Setting caches: empty until the setter has completed one write on this connection.
+  // Setting caches: empty until the setter has completed one write on this connection, and again
+  // after ForgetSettings, which must empty every one of them.
   std::optional<std::int32_t> m_nSpeed;
   std::optional<std::int32_t> m_nDensity;
   std::optional<std::int32_t> m_nOrientation;

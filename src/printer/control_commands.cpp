@@ -19,13 +19,23 @@ std::int32_t SendControl(KVRSDK& ctx, const char* name, const char* bytes, std::
   return 0;
 }
 
+// The printer is back at its defaults after either command, so no setting it had may be skipped.
+std::int32_t ForgetSettingsOnSuccess(KVRSDK& ctx, std::int32_t result) {
+  if (result == 0) ctx.ForgetSettings();
+  return result;
+}
+
 }  // namespace
 
-std::int32_t cInitializePrinter(KVRSDK& ctx) { return SendControl(ctx, "cInitializePrinter", "@\r", 2); }
+std::int32_t cInitializePrinter(KVRSDK& ctx) {
+  return ForgetSettingsOnSuccess(ctx, SendControl(ctx, "cInitializePrinter", "@\r", 2));
+}
 
 std::int32_t cCalibrateMedia(KVRSDK& ctx) { return SendControl(ctx, "cCalibrateMedia", "~JC\r\n", 5); }
 
-std::int32_t cResetPrinter(KVRSDK& ctx) { return SendControl(ctx, "cResetPrinter", "~JR\r\n", 5); }
+std::int32_t cResetPrinter(KVRSDK& ctx) {
+  return ForgetSettingsOnSuccess(ctx, SendControl(ctx, "cResetPrinter", "~JR\r\n", 5));
+}
 
 std::int32_t cFeedOneLabel(KVRSDK& ctx) { return SendControl(ctx, "cFeedOneLabel", "~PH\r\n", 5); }
 

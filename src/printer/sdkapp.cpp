@@ -12,9 +12,9 @@ class CSdkApp : public plat::CWinApp {
     CWinApp::InitInstance();
     if (!plat::AfxSocketInit()) {
       plat::AfxMessageBox(101);
-      return plat::FALSE;
+      return FALSE;
     }
-    return plat::TRUE;
+    return TRUE;
   }
 };
 

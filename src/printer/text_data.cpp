@@ -2,11 +2,13 @@
 
 #include <climits>
 #include <cstddef>
+#include <cstring>
 #include <new>
 #include <string>
 
 #include "encoding/convert.h"
-#include "platform/codepage.h"
+#include "kvrsdk.h"
+#include "platform/charset.h"
 #include "platform/seams.h"
 #include "printer/command_buffer.h"
 #include "printer/context.h"
@@ -25,13 +27,16 @@ char* EmptyData(std::int32_t* count) {
   return new char[1]{};
 }
 
-// Arabic and Farsi are shaped and reordered by the library's own converters.
-char* ConvertShaped(const char16_t* text, int codepage, std::int32_t* count) {
+// Arabic and Farsi go through the library's own converters: shaped and reordered for label text,
+// character by character for barcode data.
+char* ConvertShaped(const char16_t* text, int codepage, PrintDataUse use, std::int32_t* count) {
   const std::size_t length = plat::TextLength(text);
   // An empty text is an empty command text on every path; the converters would give it a line end.
   if (length == 0) return EmptyData(count);
   char* out = nullptr;
-  const int n = ConvertText(text, length > INT_MAX ? INT_MAX : static_cast<int>(length), &out, codepage, '?');
+  const int units = length > INT_MAX ? INT_MAX : static_cast<int>(length);
+  const int n = use == PrintDataUse::kSymbolData ? ConvertTextByCharacter(text, units, &out, codepage, '?')
+                                                 : ConvertText(text, units, &out, codepage, '?');
   if (out == nullptr) return EmptyData(count);
   *count = n > 0 ? n : 0;
   return out;
@@ -87,13 +92,21 @@ char* ConvertAnsi(const char16_t* text, UINT codePage, std::int32_t* count) {
 
 }  // namespace
 
-char* MakePrintData(KVRSDK& ctx, const char16_t* text, std::int32_t* count) {
+// Only the Arabic and Farsi ids are known to name tables the library converts for. Any other id
+// names a table of the printer's own, which no code page number of ours is known to match, so the
+// text goes out in the program's ANSI code page through the platform's conversion, as the device
+// sends its own text; the table converters are not reached from here.
+char* MakePrintData(KVRSDK& ctx, const char16_t* text, std::int32_t* count, PrintDataUse use) {
   const UINT acp = GetACP();
   SdkLog("MakePrintData : ACP = %d", static_cast<int>(acp));
   if (text == nullptr) text = u"";
-  if (ctx.m_nCodePageId == kArabicTableId) return ConvertShaped(text, 864, count);
-  if (ctx.m_nCodePageId == kFarsiTableId) return ConvertShaped(text, 27, count);
+  if (ctx.m_nCodePageId == kArabicTableId) return ConvertShaped(text, 864, use, count);
+  if (ctx.m_nCodePageId == kFarsiTableId) return ConvertShaped(text, 27, use, count);
   return ConvertAnsi(text, acp, count);
+}
+
+bool EndsCommand(const char* data, std::size_t count) {
+  return std::memchr(data, '\'', count) != nullptr || std::memchr(data, '\r', count) != nullptr;
 }
 
 void ReleasePrintData(char*& data, std::int32_t count) {
@@ -103,15 +116,19 @@ void ReleasePrintData(char*& data, std::int32_t count) {
   data = nullptr;
 }
 
-std::int32_t AppendWithText(KVRSDK& ctx, const char* fixed, std::size_t fixedLength, const char16_t* text) {
+std::int32_t AppendWithText(KVRSDK& ctx, const char* fixed, std::size_t fixedLength, const char16_t* text,
+                            PrintDataUse use) {
   // Owns the converted text, so that it is wiped and released however the append ends.
   struct PrintData {
     std::int32_t count = 0;
     char* data = nullptr;
     ~PrintData() { ReleasePrintData(data, count); }
   } converted;
-  converted.data = MakePrintData(ctx, text, &converted.count);
-  return AppendCommand(ctx, {CmdPiece{fixed, fixedLength}, CmdPiece{"'", 1},
-                             CmdPiece{converted.data, static_cast<std::size_t>(converted.count)}, CmdPiece{"'", 1},
-                             CmdPiece{"\r", 1}});
+  converted.data = MakePrintData(ctx, text, &converted.count, use);
+  // Caller text must never end the field or the command and so add commands of its own. The line
+  // feed stays: the Arabic and Farsi converters end every line with one on purpose.
+  if (EndsCommand(converted.data, static_cast<std::size_t>(converted.count))) return KVR_E_TEXT;
+  return AppendCommand(
+      ctx, {CmdPiece{fixed, fixedLength}, CmdPiece{"'", 1},
+            CmdPiece{converted.data, static_cast<std::size_t>(converted.count)}, CmdPiece{"'", 1}, CmdPiece{"\r", 1}});
 }

@@ -1,4 +1,4 @@
-// Write and Read: the only way bytes reach and leave the printer.
+// Write and Read: the only way bytes reach and leave the printer, through the connection's link.
 #pragma once
 
 #include <cstdint>
@@ -12,9 +12,9 @@ std::int32_t Write(KVRSDK& ctx, const void* data, std::uint32_t count);
 // Never returns more than count bytes; count above 1024 is cut to 1024.
 std::int32_t Read(KVRSDK& ctx, void* buffer, std::uint32_t count, std::int32_t mode);
 
-// A write that gets no byte out for this long gives up (KVR_E_WRITE for the caller), and a TCP connect
-// that has no answer for this long fails: max(5 s, the connection's time-out). A printer that
-// keeps draining, however slowly, gets all its data.
+// The I/O limit, max(5 s, the connection's time-out): the one bound of every write, which gives
+// up once nothing has gone out for this long (a TCP printer that reads behind a full window is
+// given more, see link_stall.h), of a TCP connect, and of dropping stale input.
 std::uint32_t NoProgressLimitMs(const KVRSDK& ctx);
 
 // Drops the bytes already waiting from the printer, so that the answer read after the next query

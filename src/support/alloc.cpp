@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/codepage.h"
+#include "platform/charset.h"
 
 using namespace plat;
 
@@ -34,12 +34,7 @@ WCHAR* NewWide(std::size_t bytes) {
   return p;
 }
 
-
 }  // namespace
-
-void SecureZero(void* p, std::size_t n) {
-  if (p != nullptr && n != 0) explicit_bzero(p, n);
-}
 
 void* NewZero(int n) { return NewBytes(ByteCount(n)); }
 char* NewStringA(int n) { return NewBytes(ByteCount(n) + 1); }
@@ -102,14 +97,14 @@ void SecureDelete(void** p, int n) {
 void SecureDeleteStringA(char** p) {
   if (*p == nullptr) return;
   SecureZero(*p, std::strlen(*p));
-  delete[] *p;
+  delete[] * p;
   *p = nullptr;
 }
 
 void SecureDeleteStringW(WCHAR** p) {
   if (*p == nullptr) return;
   SecureZero(*p, TextLength(*p) * sizeof(WCHAR));
-  delete[] *p;
+  delete[] * p;
   *p = nullptr;
 }
 

@@ -11,10 +11,10 @@
 
 #include "platform/seams.h"
 #include "platform/wintypes.h"
+#include "platform/wipe.h"
 
-// Overwrites n bytes with zeros in a way the optimiser cannot drop. Every wiping release goes
-// through it.
-void SecureZero(void* p, std::size_t n);
+// Every wiping release goes through the platform's one wipe.
+using plat::SecureZero;
 
 // A heap block of count elements (at least one) for caller text or printer data: asks the
 // allocation seam first, since the size comes from the caller, and is wiped before release
@@ -64,8 +64,8 @@ class CReleaseOnExit {
 };
 
 void* NewZero(int n);
-char* NewStringA(int n);              // n + 1 bytes
-plat::WCHAR* NewStringW(int n);       // n + 1 characters
+char* NewStringA(int n);         // n + 1 bytes
+plat::WCHAR* NewStringW(int n);  // n + 1 characters
 void AllocZero(void** p, int n);
 void MallocZero(void** p, int n);
 void AllocStringA(char** p, int n);

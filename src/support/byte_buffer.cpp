@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/codepage.h"
+#include "platform/charset.h"
 #include "support/alloc.h"
 
 using namespace plat;
@@ -200,9 +200,7 @@ int CByteBuffer::Prepend(const char* text) { return Prepend(text, static_cast<un
 int CByteBuffer::Prepend(const WCHAR* text, int n) {
   return n > 0 ? Prepend(reinterpret_cast<const char*>(text), static_cast<unsigned int>(n) * 2u) : 0;
 }
-int CByteBuffer::Prepend(const WCHAR* text) {
-  return Prepend(reinterpret_cast<const char*>(text), WideLen(text) * 2u);
-}
+int CByteBuffer::Prepend(const WCHAR* text) { return Prepend(reinterpret_cast<const char*>(text), WideLen(text) * 2u); }
 
 int CByteBuffer::Prepend(CString text, int n) {
   unsigned int len = 0;

@@ -88,7 +88,9 @@ std::int64_t ReadWholeFile(CTextW path, void* buffer) {
   return file.ReadAt(buffer, 0, file.GetSize());
 }
 
-std::int64_t ReadFileHead(CTextW path, void* buffer, std::int64_t count) { return ReadFilePart(path, buffer, 0, count); }
+std::int64_t ReadFileHead(CTextW path, void* buffer, std::int64_t count) {
+  return ReadFilePart(path, buffer, 0, count);
+}
 
 std::int64_t ReadFilePart(CTextW path, void* buffer, std::int64_t offset, std::int64_t count) {
   CSimpleFile file;

@@ -40,8 +40,8 @@ void DumpWriteDataTo(std::FILE* file, const void* data, std::int32_t count) {
 }
 
 void DumpWriteData(const void* data, std::int32_t count) {
-  // Cleared before it is tested: the dump can never be written, whatever a caller set, so
-  // printer data never lands in a file. The switch stays because callers may still set it.
+  // Cleared before it is tested, so the dump is never written whatever was set: printer data,
+  // which may be private, never lands in a file.
   g_bDumpWriteData = 0;
   if (g_bDumpWriteData == 0) return;
   std::FILE* f = plat::_wfopen(u".\\KvrWriteData.bin", u"ab");

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/codepage.h"
+#include "platform/charset.h"
 #include "platform/cstr.h"
 #include "support/alloc.h"
 

@@ -2,7 +2,7 @@
 // CString through the ANSI code page, both ways.
 #include <cstddef>
 
-#include "platform/codepage.h"
+#include "platform/charset.h"
 #include "support/alloc.h"
 #include "support/text.h"
 

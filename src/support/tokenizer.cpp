@@ -12,13 +12,9 @@ const WCHAR kNoDelimsW[1] = {0};
 
 }  // namespace
 
-CTokenizer::CTokenizer(CTextA text, CTextA delims) {
-  Init(text.GetBuffer(), delims.GetBuffer());
-}
+CTokenizer::CTokenizer(CTextA text, CTextA delims) { Init(text.GetBuffer(), delims.GetBuffer()); }
 
-CTokenizer::CTokenizer(CTextW text, CTextW delims) {
-  Init(text.GetBuffer(), delims.GetBuffer());
-}
+CTokenizer::CTokenizer(CTextW text, CTextW delims) { Init(text.GetBuffer(), delims.GetBuffer()); }
 
 CTokenizer::~CTokenizer() { Release(); }
 

@@ -24,15 +24,13 @@ CTextW Location(const char16_t* function, int line) {
   return location;
 }
 
-HFILEOBJ OpenForAppend(const CTextW& directory, const CTextW& fileName) {
+DiskFile* OpenForAppend(const CTextW& directory, const CTextW& fileName) {
   // Joined rather than formatted, so no length limit can cut the path.
   CTextW path = directory;
   path += u'\\';
   path += fileName;
   CreateDirectoryW(directory.GetBuffer(), nullptr);  // an existing directory is no error
-  HFILEOBJ h = CreateDiskFileW(path.GetBuffer(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  return h == INVALID_FILE_HANDLE ? nullptr : h;
+  return OpenDiskFile(path.GetBuffer(), FILE_APPEND_DATA, OPEN_ALWAYS);
 }
 
 void NameFile(const CTextW& name, CTextW& fileName, bool binary) {
@@ -111,7 +109,7 @@ void CTraceLog::WriteText(int id, int level, CTextW location, bool error, const 
 
 void CTraceLog::WriteLine(CTextW name, CTextW& fileName, CTraceFileStart& start, CTextW location, bool error,
                           const char16_t* format, va_list args) {
-  HFILEOBJ h = OpenLogFile(name, fileName, start, false);
+  DiskFile* h = OpenLogFile(name, fileName, start, false);
   if (h == nullptr) return;
   char16_t message[kMessageBuffer];
   const HRESULT hr = StringCchVPrintfW(message, kMessageBuffer, format, args);
@@ -137,18 +135,18 @@ void CTraceLog::WriteLine(CTextW name, CTextW& fileName, CTraceFileStart& start,
   CloseHandle(h);
 }
 
-HFILEOBJ CTraceLog::OpenLogFile(CTextW name, CTextW& fileName, CTraceFileStart& start, bool binary) {
+DiskFile* CTraceLog::OpenLogFile(CTextW name, CTextW& fileName, CTraceFileStart& start, bool binary) {
   // Every caller fixes the directory first; this only keeps a stray call out of the root.
   if (m_strLogDir.IsEmpty()) SetLogDirectory(CTextW());
   if (fileName.IsEmpty()) NameFile(name, fileName, binary);
-  HFILEOBJ h = OpenForAppend(m_strLogDir, fileName);
+  DiskFile* h = OpenForAppend(m_strLogDir, fileName);
   if (h == nullptr) return nullptr;
   if (IsSizeOk(h) && IsAgeOk(h, fileName, start)) return h;
   CloseHandle(h);
   return OpenNewLogFile(name, fileName, binary);
 }
 
-bool CTraceLog::IsSizeOk(HFILEOBJ file) {
+bool CTraceLog::IsSizeOk(DiskFile* file) {
   DWORD high = 0;
   const DWORD low = GetFileSize(file, &high);
   // All 64 bits: a file past 4 GiB must not look small again.
@@ -157,7 +155,7 @@ bool CTraceLog::IsSizeOk(HFILEOBJ file) {
   return mib < static_cast<std::uint64_t>(static_cast<std::int64_t>(m_nMaxSizeMB));
 }
 
-bool CTraceLog::IsAgeOk(HFILEOBJ file, const CTextW& fileName, CTraceFileStart& start) {
+bool CTraceLog::IsAgeOk(DiskFile* file, const CTextW& fileName, CTraceFileStart& start) {
   FILETIME t{};
   CTime created;
   if (GetFileBirthTime(file, &t)) {
@@ -176,12 +174,14 @@ bool CTraceLog::IsAgeOk(HFILEOBJ file, const CTextW& fileName, CTraceFileStart& 
   return created >= CTime::GetCurrentTime() - CTimeSpan(0, m_nMaxAgeHours, 0, 0);
 }
 
-HFILEOBJ CTraceLog::OpenNewLogFile(CTextW name, CTextW& fileName, bool binary) {
+DiskFile* CTraceLog::OpenNewLogFile(CTextW name, CTextW& fileName, bool binary) {
   NameFile(name, fileName, binary);
   return OpenForAppend(m_strLogDir, fileName);
 }
 
-void TraceInit(int level, bool checkFile) { TraceInit(kTraceDefaultChannel, level, GetModuleTitle(), CTextW(), checkFile); }
+void TraceInit(int level, bool checkFile) {
+  TraceInit(kTraceDefaultChannel, level, GetModuleTitle(), CTextW(), checkFile);
+}
 
 void TraceInit(int level, CTextW directory, bool checkFile) {
   TraceInit(kTraceDefaultChannel, level, GetModuleTitle(), directory, checkFile);
@@ -204,11 +204,11 @@ void TraceExit(int id) {
   CTraceLog::ReleaseInstance();
 }
 
-#define KVR_TRACE_ENTRY(ID, LEVEL, ERROR)                                                       \
-  const CTextW location = Location(function, line);                                           \
-  va_list args;                                                                               \
-  va_start(args, format);                                                                     \
-  CTraceLog::GetInstance()->WriteText((ID), (LEVEL), location, (ERROR), format, args);         \
+#define KVR_TRACE_ENTRY(ID, LEVEL, ERROR)                                              \
+  const CTextW location = Location(function, line);                                    \
+  va_list args;                                                                        \
+  va_start(args, format);                                                              \
+  CTraceLog::GetInstance()->WriteText((ID), (LEVEL), location, (ERROR), format, args); \
   va_end(args)
 
 void Trace(const char16_t* function, int line, const char16_t* format, ...) {

@@ -27,8 +27,8 @@ class CTraceChannel {
  public:
   CTraceChannel() = default;
 
-  int m_nLevel = 0;  // highest message level taken: 1 normal, 2 detail
-  CTextW m_strName;  // prefix of the file names
+  int m_nLevel = 0;      // highest message level taken: 1 normal, 2 detail
+  CTextW m_strName;      // prefix of the file names
   CTextW m_strFileName;  // current file, without directory; empty until the first line
   CTraceFileStart m_start;
 };
@@ -54,12 +54,12 @@ class CTraceLog {
   void WriteText(int id, int level, CTextW location, bool error, const char16_t* format, va_list args);
   void WriteLine(CTextW name, CTextW& fileName, CTraceFileStart& start, CTextW location, bool error,
                  const char16_t* format, va_list args);
-  plat::HFILEOBJ OpenLogFile(CTextW name, CTextW& fileName, CTraceFileStart& start, bool binary);
-  bool IsSizeOk(plat::HFILEOBJ file);
+  plat::DiskFile* OpenLogFile(CTextW name, CTextW& fileName, CTraceFileStart& start, bool binary);
+  bool IsSizeOk(plat::DiskFile* file);
   // The age counts from the birth time where the file system keeps one, else from start, which
   // is recorded the first time the file is seen.
-  bool IsAgeOk(plat::HFILEOBJ file, const CTextW& fileName, CTraceFileStart& start);
-  plat::HFILEOBJ OpenNewLogFile(CTextW name, CTextW& fileName, bool binary);
+  bool IsAgeOk(plat::DiskFile* file, const CTextW& fileName, CTraceFileStart& start);
+  plat::DiskFile* OpenNewLogFile(CTextW name, CTextW& fileName, bool binary);
 
   void SetLimits(int maxSizeMB);
   void SetLimits(int maxAgeHours, int maxSizeMB);

@@ -9,7 +9,9 @@ using namespace plat;
 namespace {
 
 // Wraps instead of overflowing for ids near INT_MAX.
-int DataChannel(int id) { return static_cast<int>(static_cast<unsigned>(id) + static_cast<unsigned>(kTraceDataChannelOffset)); }
+int DataChannel(int id) {
+  return static_cast<int>(static_cast<unsigned>(id) + static_cast<unsigned>(kTraceDataChannelOffset));
+}
 
 // Bytes past this many never reach a trace line (3 characters each, lines hold 1024).
 constexpr int kHexBytesShown = 1024;
@@ -36,7 +38,7 @@ void CTraceLog::WriteBinary(int id, int level, const void* data, int length) {
 }
 
 void CTraceLog::AppendBinary(CTextW name, CTextW& fileName, CTraceFileStart& start, const void* data, int length) {
-  HFILEOBJ h = OpenLogFile(name, fileName, start, true);
+  DiskFile* h = OpenLogFile(name, fileName, start, true);
   if (h == nullptr) return;
   if (data != nullptr && length > 0) {
     DWORD written = 0;

@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 
-#include "fixtures/conversion.h"
 #include "encoding/convert.h"
-#include "glibc_charmap.h"
+#include "fixtures/conversion.h"
 #include "fixtures/fake_printer.h"
+#include "glibc_charmap.h"
 
 namespace {
 
@@ -240,7 +240,9 @@ TEST(ArabicReorder, WordClasses) {
       {"1\xB2", true, true, "mixed digits"},
       {"3.5", true, false, "punctuation belongs, but is no digit"},
       {"ab", false, false, "Latin"},
-      {"\xC8" "a", false, false, "one Latin letter spoils it"},
+      {"\xC8"
+       "a",
+       false, false, "one Latin letter spoils it"},
       {"@", false, false, "0x40 is not in the punctuation range"},
       {"\x16\x74\x1B", true, false, "the switch back"},
       {"\xC8\x28\x74\x1B", true, false, "the switch at the end of the word"},

@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "fixtures/conversion.h"
 #include "encoding/codepage.h"
-#include "platform/seams.h"
+#include "fixtures/conversion.h"
 #include "fixtures/fake_printer.h"
+#include "platform/seams.h"
 
 namespace {
 
@@ -163,8 +163,9 @@ TEST(CCodepage, NullTextGivesEmptyResult) {
 TEST(CCodepage, NullTextAfterATextForgetsIt) {
   // The plain converter, a table one, VISCII (51), Arabic (864), Farsi (27).
   for (int code : {-1, 0, 51, 864, 27}) {
-    std::unique_ptr<CCodepage> c(code == -1 ? new CCodepage() : code == 0 ? new TestTableCodepage(false)
-                                                                          : CreateCodepage(code));
+    std::unique_ptr<CCodepage> c(code == -1  ? new CCodepage()
+                                 : code == 0 ? new TestTableCodepage(false)
+                                             : CreateCodepage(code));
     ASSERT_NE(c, nullptr) << code;
     std::u16string text = u"AB";
     EXPECT_GT(c->SetUnicode(text.c_str(), 2, code == -1 ? 1252 : code), 0) << code;

@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "fixtures/conversion.h"
 #include "encoding/convert.h"
-#include "glibc_charmap.h"
+#include "fixtures/conversion.h"
 #include "fixtures/fake_printer.h"
+#include "glibc_charmap.h"
 
 namespace {
 

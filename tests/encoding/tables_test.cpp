@@ -12,15 +12,15 @@
 #include <typeinfo>
 #include <vector>
 
-#include "fixtures/conversion.h"
 #include "encoding/codepage.h"
 #include "encoding/convert.h"
 #include "encoding/tables/dos_codepages.h"
 #include "encoding/tables/katakana_thai_khmer.h"
 #include "encoding/tables/vietnamese.h"
 #include "encoding/tables/windows_codepages.h"
-#include "glibc_charmap.h"
+#include "fixtures/conversion.h"
 #include "fixtures/fake_printer.h"
+#include "glibc_charmap.h"
 
 namespace {
 
@@ -333,16 +333,16 @@ TEST(CodeTables, EveryUnitConvertsAsItsMapSays) {
     int code;
     Keys (*keys)();
   } cases[] = {
-      {1, &KeysOf<CKatakana>},         {23, &KeysOf<CThai23>},          {31, &KeysOf<CThai31>},
-      {34, &KeysOf<CThai34>},          {35, &KeysOf<CThai35>},          {39, &KeysOf<CThai39>},
-      {42, &KeysOf<CKhmer>},           {49, &KeysOf<CTcvn3Lower>},      {50, &KeysOf<CTcvn3Upper>},
-      {51, &KeysOf<CViscii>},          {437, &KeysOf<CCodepage437>},    {737, &KeysOf<CCodepage737>},
-      {775, &KeysOf<CCodepage775>},    {850, &KeysOf<CCodepage850>},    {852, &KeysOf<CCodepage852>},
-      {857, &KeysOf<CCodepage857>},    {858, &KeysOf<CCodepage858>},    {860, &KeysOf<CCodepage860>},
-      {862, &KeysOf<CCodepage862>},    {863, &KeysOf<CCodepage863>},    {865, &KeysOf<CCodepage865>},
-      {866, &KeysOf<CCodepage866>},    {928, &KeysOf<CCodepage928>},    {1250, &KeysOf<CCodepage1250>},
-      {1251, &KeysOf<CCodepage1251>},  {1252, &KeysOf<CCodepage1252>},  {1253, &KeysOf<CCodepage1253>},
-      {1254, &KeysOf<CCodepage1254>},  {1255, &KeysOf<CCodepage1255>},  {1257, &KeysOf<CCodepage1257>},
+      {1, &KeysOf<CKatakana>},        {23, &KeysOf<CThai23>},         {31, &KeysOf<CThai31>},
+      {34, &KeysOf<CThai34>},         {35, &KeysOf<CThai35>},         {39, &KeysOf<CThai39>},
+      {42, &KeysOf<CKhmer>},          {49, &KeysOf<CTcvn3Lower>},     {50, &KeysOf<CTcvn3Upper>},
+      {51, &KeysOf<CViscii>},         {437, &KeysOf<CCodepage437>},   {737, &KeysOf<CCodepage737>},
+      {775, &KeysOf<CCodepage775>},   {850, &KeysOf<CCodepage850>},   {852, &KeysOf<CCodepage852>},
+      {857, &KeysOf<CCodepage857>},   {858, &KeysOf<CCodepage858>},   {860, &KeysOf<CCodepage860>},
+      {862, &KeysOf<CCodepage862>},   {863, &KeysOf<CCodepage863>},   {865, &KeysOf<CCodepage865>},
+      {866, &KeysOf<CCodepage866>},   {928, &KeysOf<CCodepage928>},   {1250, &KeysOf<CCodepage1250>},
+      {1251, &KeysOf<CCodepage1251>}, {1252, &KeysOf<CCodepage1252>}, {1253, &KeysOf<CCodepage1253>},
+      {1254, &KeysOf<CCodepage1254>}, {1255, &KeysOf<CCodepage1255>}, {1257, &KeysOf<CCodepage1257>},
       {1258, &KeysOf<CCodepage1258>},
   };
   // No tone mark follows a base letter in this text, so VISCII joins nothing.
@@ -361,8 +361,7 @@ TEST(CodeTables, EveryUnitConvertsAsItsMapSays) {
       if (key == keys.end() ? mapped : !mapped || static_cast<std::uint8_t>(a[i]) != key->second) {
         ++wrong;
         ADD_FAILURE() << "code " << c.code << " U+" << std::hex << static_cast<unsigned>(all[i]) << " gives "
-                      << static_cast<unsigned>(static_cast<std::uint8_t>(a[i]))
-                      << (mapped ? "" : " (the replacement)");
+                      << static_cast<unsigned>(static_cast<std::uint8_t>(a[i])) << (mapped ? "" : " (the replacement)");
       }
     }
   }

@@ -6,9 +6,9 @@
 
 #include <cstring>
 
-#include "platform/picture_codecs.h"
-// After the library's headers: the JPEG library defines TRUE and FALSE as macros.
-#include "picture_files.h"
+#include "fixtures/picture_files.h"
+#include "image/decode/decode.h"
+#include "image/loading.h"
 
 namespace {
 
@@ -19,13 +19,13 @@ using pictures::MakeBmp;
 
 // Decoded pixels as 0xRRGGBB, top row first; empty when the file was refused.
 std::vector<std::uint32_t> Decode(const Bytes& file, int* w = nullptr, int* h = nullptr) {
-  const pictures::Collected c = pictures::DecodeBytes(file, plat::codec::Format::kBmp);
+  const pictures::Collected c = pictures::DecodeBytes(file, image::decode::Format::kBmp);
   if (w) *w = c.shape.width;
   if (h) *h = c.shape.height;
   return c.rgb;
 }
 
-constexpr std::uint32_t kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3;
+constexpr std::uint32_t kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3, kBiAlphaBitfields = 6;
 
 constexpr std::uint32_t R = 0xFF0000, G = 0x00FF00, B = 0x0000FF, W = 0xFFFFFF, K = 0x000000;
 
@@ -46,6 +46,15 @@ std::vector<GoodCase> GoodCases() {
     s.palette = {K, W};
     s.pixels = BmpRows(1, 9, {{1, 0, 0, 0, 0, 0, 0, 0, 1}, {0, 1, 0, 1, 0, 1, 0, 1, 0}});
     cases.push_back({"1 bit bottom-up", MakeBmp(s), 9, 2, {K, W, K, W, K, W, K, W, K, W, K, K, K, K, K, K, K, W}});
+  }
+  {  // 2 bits, 5 wide (a second byte per row), bottom-up
+    BmpSpec s;
+    s.width = 5;
+    s.height = 2;
+    s.bpp = 2;
+    s.palette = {K, R, G, B};
+    s.pixels = BmpRows(2, 5, {{3, 2, 1, 0, 3}, {0, 1, 2, 3, 1}});
+    cases.push_back({"2 bits bottom-up", MakeBmp(s), 5, 2, {K, R, G, B, R, B, G, R, K, B}});
   }
   {  // 4 bits, top-down, a short palette
     BmpSpec s;
@@ -129,6 +138,37 @@ std::vector<GoodCase> GoodCases() {
     s.pixels = BmpRows(32, 2, {{0x00001100 | 0x00220000 | 0x33000000, 0x0000FF00}});
     cases.push_back({"V5 bit fields", MakeBmp(s), 2, 1, {0x112233, R}});
   }
+  {  // alpha bit fields after a 40-byte header: four masks, the alpha one ignored
+    BmpSpec s;
+    s.width = 2;
+    s.height = 1;
+    s.bpp = 32;
+    s.compression = kBiAlphaBitfields;
+    s.masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+    s.pixels = BmpRows(32, 2, {{0x80112233, 0x00FFFFFF}});
+    cases.push_back({"32-bit alpha bit fields", MakeBmp(s), 2, 1, {0x112233, W}});
+  }
+  {  // 16-bit alpha bit fields, 4-4-4-4
+    BmpSpec s;
+    s.width = 2;
+    s.height = 1;
+    s.bpp = 16;
+    s.compression = kBiAlphaBitfields;
+    s.masks = {0x0F00, 0x00F0, 0x000F, 0xF000};
+    s.pixels = BmpRows(16, 2, {{0x0F00, 0x7088}});
+    cases.push_back({"16-bit alpha bit fields", MakeBmp(s), 2, 1, {R, 0x008888}});
+  }
+  {  // alpha bit fields inside a V5 header
+    BmpSpec s;
+    s.headerSize = 124;
+    s.width = 1;
+    s.height = 1;
+    s.bpp = 32;
+    s.compression = kBiAlphaBitfields;
+    s.masks = {0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000};
+    s.pixels = BmpRows(32, 1, {{0xFF332211}});
+    cases.push_back({"V5 alpha bit fields", MakeBmp(s), 1, 1, {0x112233}});
+  }
   {  // RLE8: a run, end of line, an absolute run (padded), a delta, end of picture
     BmpSpec s;
     s.width = 4;
@@ -175,7 +215,10 @@ TEST(BmpReader, RefusesBrokenFiles) {
   ASSERT_FALSE(Decode(good).empty());
   auto patched = [&](std::size_t at, std::uint32_t v, int bytes = 4) {
     Bytes b = good;
-    if (bytes == 2) pictures::Put16(b, at, v); else pictures::Put32(b, at, v);
+    if (bytes == 2)
+      pictures::Put16(b, at, v);
+    else
+      pictures::Put32(b, at, v);
     return b;
   };
   BmpSpec pal;
@@ -230,11 +273,13 @@ TEST(BmpReader, RefusesBrokenFiles) {
       {"7 bits per pixel", patched(28, 7, 2)},
       {"compression 4", patched(30, 4)},
       {"RLE8 at 24 bits", patched(30, kBiRle8)},
-      {"absurd size, few bytes", patched(22, 60000) .replace(18, 4, Bytes("\x60\xEA\x00\x00", 4))},
+      {"absurd size, few bytes", patched(22, 60000).replace(18, 4, Bytes("\x60\xEA\x00\x00", 4))},
       {"width overflows the surface", patched(18, 0x7FFFFFFF)},
       {"pixel offset past the end", patched(10, static_cast<std::uint32_t>(good.size() + 10))},
       {"pixel offset inside the header", patched(10, 20)},
       {"palette larger than 8 bits allow", palPatched(46, 257)},
+      {"palette larger than 2 bits allow", palPatched(46, 5).replace(28, 2, Bytes("\x02\x00", 2))},
+      {"alpha bit fields at 24 bits", patched(30, kBiAlphaBitfields)},
       {"palette overlaps the pixels", palPatched(46, 200)},
       {"RLE run past the row", rleFile(Bytes("\x03\x01\x00\x01", 4))},
       {"RLE absolute run past the data", rleFile(Bytes("\x00\x04\x01\x01", 4))},
@@ -254,11 +299,12 @@ TEST(PictureFile, ReadsRegularFilesOnly) {
   const std::string empty = dir.Write("empty.bmp", Bytes());
   const std::string fifo = dir.Path("fifo.bmp");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  plat::codec::PictureBytes<std::uint8_t> got;
-  EXPECT_TRUE(plat::codec::ReadPictureFile(pictures::U16(good).c_str(), got));
-  EXPECT_EQ(Bytes(got.begin(), got.end()), bytes);
-  EXPECT_TRUE(plat::codec::ReadPictureFile(pictures::U16(empty).c_str(), got));
-  EXPECT_TRUE(got.empty());
+  PictureBuffer got;
+  std::size_t size = 0;
+  EXPECT_TRUE(ReadPictureFile(pictures::U16(good).c_str(), got, &size));
+  EXPECT_EQ(Bytes(reinterpret_cast<const char*>(got.data()), size), bytes);
+  EXPECT_TRUE(ReadPictureFile(pictures::U16(empty).c_str(), got, &size));
+  EXPECT_EQ(size, 0u);
   const struct {
     const char* note;
     std::string path;
@@ -269,11 +315,13 @@ TEST(PictureFile, ReadsRegularFilesOnly) {
       {"a character device", "/dev/null"},
   };
   for (const auto& c : refused) {
-    got.assign(3, 1);
-    EXPECT_FALSE(plat::codec::ReadPictureFile(pictures::U16(c.path).c_str(), got)) << c.note;
-    EXPECT_TRUE(got.empty()) << c.note;
+    ASSERT_NE(got.Reserve(3), nullptr);
+    size = 3;
+    EXPECT_FALSE(ReadPictureFile(pictures::U16(c.path).c_str(), got, &size)) << c.note;
+    EXPECT_EQ(size, 0u) << c.note;
+    EXPECT_EQ(got.data(), nullptr) << c.note << ": nothing kept";
   }
-  EXPECT_FALSE(plat::codec::ReadPictureFile(nullptr, got));
+  EXPECT_FALSE(ReadPictureFile(nullptr, got, &size));
 }
 
 }  // namespace

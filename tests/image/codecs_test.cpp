@@ -4,9 +4,8 @@
 
 #include <cstdlib>
 
-#include "platform/picture_codecs.h"
-// After the library's headers: the JPEG library defines TRUE and FALSE as macros.
-#include "picture_files.h"
+#include "fixtures/picture_files.h"
+#include "image/decode/decode.h"
 
 namespace {
 
@@ -49,13 +48,25 @@ TEST(Codecs, PngColourTypesDecodeToBgrx) {
     std::vector<std::uint32_t> rgb;
   } cases[] = {
       {"RGB 8", pictures::PngRgb(3, 1, {R, G, B}), 3, 1, {R, G, B}},
-      {"RGBA over white: clear, opaque, half", pictures::Png(3, 1, PNG_COLOR_TYPE_RGBA, 8, {0, 0, 0, 0, 0, 0, 255, 255, 0, 0, 0, 128}), 3, 1, {W, B, 0x7F7F7F}},
+      {"RGBA over white: clear, opaque, half",
+       pictures::Png(3, 1, PNG_COLOR_TYPE_RGBA, 8, {0, 0, 0, 0, 0, 0, 255, 255, 0, 0, 0, 128}),
+       3,
+       1,
+       {W, B, 0x7F7F7F}},
       {"grey 1 bit", pictures::Png(4, 1, PNG_COLOR_TYPE_GRAY, 1, {1, 0, 0, 1}), 4, 1, {W, K, K, W}},
       {"grey 16 bits", pictures::Png(2, 1, PNG_COLOR_TYPE_GRAY, 16, {0xFFFF, 0x8080}), 2, 1, {W, 0x808080}},
       {"grey and alpha", pictures::Png(2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {0, 255, 0, 0}), 2, 1, {K, W}},
       {"RGB 16 bits", pictures::Png(1, 1, PNG_COLOR_TYPE_RGB, 16, {0xFFFF, 0, 0x0101}), 1, 1, {0xFF0001}},
-      {"palette with a transparent entry", pictures::Png(3, 1, PNG_COLOR_TYPE_PALETTE, 8, {0, 1, 2}, false, palette, {255, 0}), 3, 1, {R, W, K}},
-      {"interlaced", pictures::Png(3, 3, PNG_COLOR_TYPE_GRAY, 8, {0, 255, 0, 255, 0, 255, 0, 255, 0}, true), 3, 3, {K, W, K, W, K, W, K, W, K}},
+      {"palette with a transparent entry",
+       pictures::Png(3, 1, PNG_COLOR_TYPE_PALETTE, 8, {0, 1, 2}, false, palette, {255, 0}),
+       3,
+       1,
+       {R, W, K}},
+      {"interlaced",
+       pictures::Png(3, 3, PNG_COLOR_TYPE_GRAY, 8, {0, 255, 0, 255, 0, 255, 0, 255, 0}, true),
+       3,
+       3,
+       {K, W, K, W, K, W, K, W, K}},
   };
   for (const auto& c : cases) {
     const Decoded d = DecodeFile(c.file);
@@ -80,7 +91,8 @@ TEST(Codecs, JpegDecodesWithinTolerance) {
     std::uint32_t rgb;
   } samples[] = {{4, 4, R}, {11, 3, R}, {27, 4, G}, {4, 27, B}, {27, 27, W}};
   for (const auto& p : samples)
-    EXPECT_TRUE(Near(colour.rgb[p.y * 32 + p.x], p.rgb, 24)) << p.x << "," << p.y << ": " << std::hex << colour.rgb[p.y * 32 + p.x];
+    EXPECT_TRUE(Near(colour.rgb[p.y * 32 + p.x], p.rgb, 24))
+        << p.x << "," << p.y << ": " << std::hex << colour.rgb[p.y * 32 + p.x];
 
   const Decoded grey = DecodeFile(pictures::Jpeg(5, 3, std::vector<std::uint32_t>(15, 0x404040), 1));
   ASSERT_TRUE(grey.drawn);
@@ -103,7 +115,8 @@ TEST(Codecs, GifFirstFrameOnItsScreen) {
       << "the sink hears of every pixel the frame makes the decoder work through";
   EXPECT_EQ(d.width, 3);
   EXPECT_EQ(d.height, 3);
-  EXPECT_EQ(d.rgb, (std::vector<std::uint32_t>{W, W, W, W, R, B, W, W, R})) << "outside the frame and transparent: white";
+  EXPECT_EQ(d.rgb, (std::vector<std::uint32_t>{W, W, W, W, R, B, W, W, R}))
+      << "outside the frame and transparent: white";
 
   pictures::GifFrame off;
   off.left = 5;  // wholly to the right of the screen
@@ -120,6 +133,35 @@ TEST(Codecs, GifFirstFrameOnItsScreen) {
   const Decoded i = DecodeFile(pictures::Gif(1, 10, {R, G, B}, il));
   ASSERT_TRUE(i.drawn);
   EXPECT_EQ(i.rgb, (std::vector<std::uint32_t>{R, G, B, R, G, B, R, G, B, R})) << "interlaced rows in display order";
+}
+
+// The imaging path tells the formats by their first bytes: a bitmap by "BM" and an info header
+// of a size the reader knows, whatever the file is called.
+TEST(Codecs, FormatByContent) {
+  using image::decode::Format;
+  const Bytes bmp = pictures::Bmp24(1, 1, {R});
+  pictures::BmpSpec core;
+  core.headerSize = 12;
+  core.pixels = Bytes(4, '\0');
+  const struct {
+    const char* note;
+    Bytes file;
+    Format format;
+  } cases[] = {
+      {"PNG", pictures::PngRgb(1, 1, {R}), Format::kPng},
+      {"JPEG", pictures::Jpeg(8, 8, std::vector<std::uint32_t>(64, R)), Format::kJpeg},
+      {"GIF", pictures::Gif(1, 1, {R, B}, pictures::GifFrame{0, 0, 1, 1, false, -1, {0}}), Format::kGif},
+      {"bitmap, info header", bmp, Format::kBmp},
+      {"bitmap, core header", pictures::MakeBmp(core), Format::kBmp},
+      {"BM and header size 64", Bytes(bmp).replace(14, 4, Bytes("\x40\0\0\0", 4)), Format::kUnknown},
+      {"BM cut before the header size", bmp.substr(0, 17), Format::kUnknown},
+      {"bm", "bm" + bmp.substr(2), Format::kUnknown},
+      {"text", Bytes("BMP or not"), Format::kUnknown},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(image::decode::Sniff(reinterpret_cast<const std::uint8_t*>(c.file.data()), c.file.size()), c.format)
+        << c.note;
+  EXPECT_EQ(DecodeFile(bmp).rgb, std::vector<std::uint32_t>{R}) << "read by the bitmap reader";
 }
 
 TEST(Codecs, BrokenFilesFail) {
@@ -142,7 +184,7 @@ TEST(Codecs, BrokenFilesFail) {
   } cases[] = {
       {"empty", Bytes(), false},
       {"text", Bytes("not a picture at all"), false},
-      {"a bitmap file", pictures::Bmp24(1, 1, {R}), false},
+      {"BM and a header size no bitmap has", pictures::Bmp24(1, 1, {R}).replace(14, 4, Bytes("\x40\0\0\0", 4)), false},
       {"PNG signature only", png.substr(0, 8), false},
       {"PNG cut in its data", png.substr(0, png.size() - 30), true},
       {"PNG with a broken checksum", pngBadCrc, true},

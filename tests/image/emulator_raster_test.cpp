@@ -7,10 +7,9 @@
 #include <iterator>
 #include <vector>
 
-#include "platform/picture_codecs.h"
+#include "fixtures/picture_files.h"
+#include "image/decode/decode.h"
 #include "responder.h"
-// After the library's headers: the JPEG library defines TRUE and FALSE as macros.
-#include "picture_files.h"
 
 namespace {
 

@@ -13,14 +13,13 @@
 #include <cstring>
 #include <fstream>
 
+#include "fixtures/fake_printer.h"
+#include "fixtures/picture_files.h"
 #include "image/print_image.h"
 #include "kvrsdk.h"
 #include "platform/seams.h"
 #include "printer/command_buffer.h"
 #include "printer/context.h"
-#include "fixtures/fake_printer.h"
-// After the library's headers: the JPEG library defines TRUE and FALSE as macros.
-#include "picture_files.h"
 
 namespace {
 
@@ -41,6 +40,32 @@ Bytes GifOf(const std::vector<std::uint32_t>& rgb, int w, int h) {
   f.height = h;
   for (std::uint32_t c : rgb) f.indexes.push_back(c == W ? 1 : 0);
   return pictures::Gif(w, h, {K, W}, f);
+}
+
+// kPixels as a 2-bit palette bitmap (two of its four entries used) and as a 32-bit bitmap with
+// alpha bit fields (the alpha byte of white pixels 0, of black ones 0xFF: it must not matter).
+Bytes Pal2Bmp() {
+  pictures::BmpSpec s;
+  s.width = 10;
+  s.height = -2;
+  s.bpp = 2;
+  s.palette = {0x808080, K, 0x123456, W};
+  std::vector<std::vector<std::uint32_t>> rows(2);
+  for (std::size_t i = 0; i < kPixels.size(); ++i) rows[i / 10].push_back(kPixels[i] == W ? 3 : 1);
+  s.pixels = pictures::BmpRows(2, 10, rows);
+  return pictures::MakeBmp(s);
+}
+Bytes AlphaBitfieldsBmp() {
+  pictures::BmpSpec s;
+  s.width = 10;
+  s.height = -2;
+  s.bpp = 32;
+  s.compression = 6;
+  s.masks = {0x0000FF00, 0x00FF0000, 0xFF000000, 0x000000FF};
+  std::vector<std::vector<std::uint32_t>> rows(2);
+  for (std::size_t i = 0; i < kPixels.size(); ++i) rows[i / 10].push_back(kPixels[i] == W ? 0xFFFFFF00 : 0x000000FF);
+  s.pixels = pictures::BmpRows(32, 10, rows);
+  return pictures::MakeBmp(s);
 }
 
 Bytes CutJpeg() {
@@ -91,6 +116,13 @@ TEST_F(PrintImageTest, EveryFormatPrintsTheExactCommand) {
       {"logo.png", pictures::PngRgb(10, 2, kPixels)},
       {"logo.gif", GifOf(kPixels, 10, 2)},
       {"LOGO.BMP", pictures::PngRgb(10, 2, kPixels)},  // upper case: the imaging loader
+      // The imaging loader knows bitmaps by their content.
+      {"label.BMP", pictures::Bmp24(10, 2, kPixels)},
+      {"logo.dib", pictures::Bmp24(10, 2, kPixels)},
+      {"pal2.bmp", Pal2Bmp()},
+      {"pal2.dib", Pal2Bmp()},
+      {"rgba32abf.bmp", AlphaBitfieldsBmp()},
+      {"rgba32abf.DIB", AlphaBitfieldsBmp()},
   };
   for (const auto& f : files) {
     const std::string path = dir_.Write(f.name, f.file);
@@ -106,8 +138,10 @@ TEST_F(PrintImageTest, UnreadableFilesGive400AndSendNothing) {
     const char* note;
     std::string path;
   } cases[] = {
-      {"a bitmap under an upper-case name goes to the imaging loader", dir_.Write("LOGO.BMP", pictures::Bmp24(2, 2, kPixels))},
-      {"a PNG with .bmp in its name goes to the bitmap loader", dir_.Write("pic.bmp.png", pictures::PngRgb(2, 1, {K, W}))},
+      {"a bitmap broken in its header, upper-case name",
+       dir_.Write("LOGO.BMP", pictures::Bmp24(2, 2, kPixels).substr(0, 30))},
+      {"a PNG with .bmp in its name goes to the bitmap loader",
+       dir_.Write("pic.bmp.png", pictures::PngRgb(2, 1, {K, W}))},
       {"missing, bitmap path", dir_.path() + "/missing.bmp"},
       {"missing, imaging path", dir_.path() + "/missing.png"},
       {"a JPEG cut short", dir_.Write("cut.jpg", CutJpeg())},
@@ -129,7 +163,8 @@ TEST_F(PrintImageTest, FlagsCountOnlyTheByteOne) {
   EXPECT_EQ(byteFlags(5, 7, p.c_str(), 0, 1), 0);
   EXPECT_EQ(Hex(Got(kCompressed.size())), Hex(kCompressed));
   // Mid grey: every pixel prints plain, about half of them dithered.
-  const std::u16string grey = pictures::U16(dir_.Write("grey.png", pictures::PngRgb(16, 1, std::vector<std::uint32_t>(16, 0x808080))));
+  const std::u16string grey =
+      pictures::U16(dir_.Write("grey.png", pictures::PngRgb(16, 1, std::vector<std::uint32_t>(16, 0x808080))));
   EXPECT_EQ(byteFlags(0, 0, grey.c_str(), 2, 0), 0);
   EXPECT_EQ(Hex(Got(13)), Hex(Bytes("LD\0\0\0\0\x02\0\x01\0\xFF\xFF\r", 13)));
   EXPECT_EQ(byteFlags(0, 0, grey.c_str(), 1, 0), 0);
@@ -149,14 +184,43 @@ TEST_F(PrintImageTest, PictureGoesAheadOfCollectedContent) {
   EXPECT_EQ(Got(12), "T10,10\rP1,1\r");
 }
 
+// The command carries x and y in 16 bits: a position outside 0..65535 is refused before the file
+// is read, with nothing sent but the status query a pending status asks for first (the printer
+// here answers that it is ready again); the edges print as they are.
+TEST_F(PrintImageTest, PositionOutsideTheFieldsIsRefused) {
+  const std::string path = dir_.Write("logo.png", pictures::PngRgb(10, 2, kPixels));
+  ASSERT_EQ(AppendCommand(*DORODEZIVUZ, "T10,10\r", 7), 0);
+  const struct {
+    std::int32_t x, y;
+  } refused[] = {{-5, 70000}, {-1, 0}, {0, -1}, {65536, 0}, {0, 65536}, {INT32_MIN, INT32_MAX}};
+  for (bool pending : {false, true}) {
+    for (const auto& r : refused) {
+      DORODEZIVUZ->m_nStatus = pending ? 0x20 : 0;
+      EXPECT_EQ(Print(path, false, false, r.x, r.y), KVR_E_PICTURE) << r.x << "," << r.y;
+      EXPECT_EQ(Quiet(), pending ? "^cu\r" : "") << r.x << "," << r.y << ": no picture";
+      fake_.ClearReceived();
+    }
+  }
+  DORODEZIVUZ->m_nStatus = 0;
+  ASSERT_EQ(DORODEZIVUZ->m_nCmdLength, 7) << "the collected content stays";
+
+  EXPECT_EQ(Print(path, false, false, 65535, 65535), 0);
+  EXPECT_EQ(Hex(Got(kPlain.size())), Hex(Bytes("LD\xFF\xFF\xFF\xFF", 6) + kPlain.substr(6)));
+  EXPECT_EQ(Print(path, false, true, 0, 0), 0);
+  EXPECT_EQ(Hex(Got(kCompressed.size())), Hex(Bytes("LCR\0\0\0\0\0", 8) + kCompressed.substr(8)));
+}
+
 TEST_F(PrintImageTest, PendingStatusStopsBeforeTheFileIsOpened) {
   testing_support::PrinterScript script;
   script.defaultStatus = 0x20;
   fake_.SetScript(script);
   for (const char* name : {"missing.bmp", "missing.png"}) {
-    DORODEZIVUZ->m_nStatus = 0x20;
-    EXPECT_EQ(Print(dir_.path() + "/" + name, false, false), 0x20) << name << ": the status, not -400";
-    EXPECT_EQ(Got(4), "^cu\r") << name << ": only the status query";
+    for (std::int32_t x : {0, -5}) {
+      DORODEZIVUZ->m_nStatus = 0x20;
+      EXPECT_EQ(Print(dir_.path() + "/" + name, false, false, x, 0), 0x20)
+          << name << " at x " << x << ": the status first, not -400";
+      EXPECT_EQ(Got(4), "^cu\r") << name << ": only the status query";
+    }
   }
   DORODEZIVUZ->m_nStatus = 0;
 }
@@ -248,13 +312,14 @@ Bytes Rle8Bmp(std::int32_t width, std::int32_t height) {
 }
 
 // A PNG whose header says width x height, with a correct checksum and no data.
-Bytes PngDeclaring(std::uint32_t width, std::uint32_t height) {
+Bytes PngDeclaring(std::uint32_t width, std::uint32_t height, bool interlaced = false) {
   Bytes png = pictures::Png(1, 1, PNG_COLOR_TYPE_GRAY, 8, {0});
   const auto be = [&](std::size_t at, std::uint32_t v) {
     for (int k = 0; k < 4; ++k) png[at + k] = static_cast<char>(v >> (24 - 8 * k));
   };
   be(16, width);
   be(20, height);
+  png[28] = interlaced ? 1 : 0;
   be(29, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(png.data() + 12), 17)));
   return png;
 }
@@ -354,7 +419,8 @@ TEST_F(PrintImageTest, PicturesTheCommandCannotCarryAreRefused) {
 TEST_F(PrintImageTest, AFrameOnItsScreenPrintsAsTheWholePicture) {
   constexpr int kSw = 40, kSh = 150;
   std::uint32_t seed = 11;
-  const std::vector<std::uint32_t> colours = {0x101010, 0x7F7F7F, 0x808080, 0xC0C0C0, 0x3050F0, 0xFFFFFF, 0x000000, 0x8A8A8A};
+  const std::vector<std::uint32_t> colours = {0x101010, 0x7F7F7F, 0x808080, 0xC0C0C0,
+                                              0x3050F0, 0xFFFFFF, 0x000000, 0x8A8A8A};
   for (bool interlace : {false, true}) {
     pictures::GifFrame f;
     f.left = 13;
@@ -362,11 +428,13 @@ TEST_F(PrintImageTest, AFrameOnItsScreenPrintsAsTheWholePicture) {
     f.width = 21;
     f.height = 17;
     f.interlace = interlace;
-    for (int i = 0; i < f.width * f.height; ++i) f.indexes.push_back(static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 29));
+    for (int i = 0; i < f.width * f.height; ++i)
+      f.indexes.push_back(static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 29));
     std::vector<std::uint32_t> screen(kSw * kSh, W);
     for (int y = 0; y < f.height; ++y)
       for (int x = 0; x < f.width; ++x) screen[(f.top + y) * kSw + f.left + x] = colours[f.indexes[y * f.width + x]];
-    const std::string gif = dir_.Write(interlace ? "frame-interlaced.gif" : "frame.gif", pictures::Gif(kSw, kSh, colours, f));
+    const std::string gif =
+        dir_.Write(interlace ? "frame-interlaced.gif" : "frame.gif", pictures::Gif(kSw, kSh, colours, f));
     const std::string png = dir_.Write("screen.png", pictures::PngRgb(kSw, kSh, screen));
     for (bool dither : {false, true}) {
       for (bool compress : {false, true}) {
@@ -375,7 +443,8 @@ TEST_F(PrintImageTest, AFrameOnItsScreenPrintsAsTheWholePicture) {
         want += Quiet();
         fake_.ClearReceived();
         ASSERT_EQ(Print(gif, dither, compress), 0);
-        EXPECT_EQ(Hex(Got(want.size())), Hex(want)) << "interlace " << interlace << " dither " << dither << " compress " << compress;
+        EXPECT_EQ(Hex(Got(want.size())), Hex(want))
+            << "interlace " << interlace << " dither " << dither << " compress " << compress;
       }
     }
   }
@@ -387,6 +456,7 @@ struct ChildMemory {
   std::int32_t result = 1;
   long addedKb = 0;
   long peakKb = 0;
+  long addedAddressSpaceKb = 0;  // the peak of the mapped size over what was mapped before
 };
 
 ChildMemory PrintInChild(const std::string& path, bool dither, bool compress) {
@@ -404,9 +474,12 @@ ChildMemory PrintInChild(const std::string& path, bool dither, bool compress) {
         // Start the peak afresh (Linux 4.0 on); where that is refused the old peak counts too.
         { std::ofstream("/proc/self/clear_refs") << "5"; }
         const long before = pictures::ProcStatusKb("VmRSS:");
+        const long mappedBefore = pictures::ProcStatusKb("VmSize:");
         m.result = PrintImage(0, 0, p.c_str(), dither, compress);
         m.peakKb = pictures::ProcStatusKb("VmHWM:");
         m.addedKb = m.peakKb - before;
+        // A fork starts its mapped-size peak afresh, at what it maps.
+        m.addedAddressSpaceKb = pictures::ProcStatusKb("VmPeak:") - mappedBefore;
         DisconnectPrinter();
       }
     }
@@ -447,34 +520,83 @@ TEST(PictureMemory, HugeDeclaredSizesStayUnder300MB) {
   const struct {
     const char* name;
     Bytes file;
-    std::int32_t result;
+    std::int32_t result, dithered;
   } files[] = {
-      {"dot.gif", OnePixelOnAHugeScreen(), 0},
-      {"rle-4000x70000.bmp", Rle8Bmp(4000, 70000), KVR_E_PICTURE},
-      {"rle-65535x65535.bmp", Rle8Bmp(65535, 65535), KVR_E_PICTURE},
-      {"rgb-65535x65535.bmp", HugeBmp24(), KVR_E_PICTURE},
-      {"65535x65535.png", PngDeclaring(65535, 65535), KVR_E_PICTURE},
-      {"65535x65535.jpg", JpegDeclaring(65535, 65535), KVR_E_PICTURE},
-      {"progressive 16000x16000.jpg", JpegDeclaring(16000, 16000, true), KVR_E_PICTURE},
-      {"65535x65535.gif", pictures::Gif(65535, 65535, {K, W}, Dot()), KVR_E_PICTURE},
+      {"dot.gif", OnePixelOnAHugeScreen(), 0, 0},
+      {"rle-4000x70000.bmp", Rle8Bmp(4000, 70000), KVR_E_PICTURE, KVR_E_PICTURE},
+      {"rle-65535x65535.bmp", Rle8Bmp(65535, 65535), KVR_E_PICTURE, KVR_E_PICTURE},
+      {"rgb-65535x65535.bmp", HugeBmp24(), KVR_E_PICTURE, KVR_E_PICTURE},
+      {"65535x65535.png", PngDeclaring(65535, 65535), KVR_E_PICTURE, KVR_E_PICTURE},
+      {"65535x65535.jpg", JpegDeclaring(65535, 65535), KVR_E_PICTURE, KVR_E_PICTURE},
+      {"progressive 16000x16000.jpg", JpegDeclaring(16000, 16000, true), KVR_E_PICTURE, KVR_E_PICTURE},
+      {"65535x65535.gif", pictures::Gif(65535, 65535, {K, W}, Dot()), KVR_E_PICTURE, KVR_E_PICTURE},
+      // Rows out of order wait whole: packed without diffusion; with it, past 2^27 pixels refused.
+      {"rle-16384x16384.bmp", Rle8Bmp(16384, 16384), 0, KVR_E_PICTURE},
+      {"interlaced 16384x16384.png", PngDeclaring(16384, 16384, true), KVR_E_PICTURE, KVR_E_PICTURE},
+      {"interlaced 524280x512.png", PngDeclaring(524280, 512, true), KVR_E_PICTURE, KVR_E_PICTURE},
   };
   for (const auto& f : files) {
     const std::string path = dir.Write(f.name, f.file);
-    // The plain command of the printable one is its largest: 32 MB of raster.
-    for (int flags = f.result == 0 ? 0 : 2; flags < 4; ++flags) {
+    // The plain command of a printable one is its largest: 32 MB of raster.
+    for (int flags = f.result == 0 || f.dithered == 0 ? 0 : 2; flags < 4; ++flags) {
       const bool dither = (flags & 1) != 0, compress = (flags & 2) != 0;
       const ChildMemory m = PrintInChild(path, dither, compress);
-      EXPECT_EQ(m.result, f.result) << f.name << " dither " << dither << " compress " << compress;
+      EXPECT_EQ(m.result, dither ? f.dithered : f.result) << f.name << " dither " << dither << " compress " << compress;
       EXPECT_GT(m.peakKb, 0) << f.name;
       EXPECT_LT(m.peakKb, 300 * 1024) << f.name << " dither " << dither << " compress " << compress;
-      ::testing::Test::RecordProperty(std::string(f.name) + (dither ? "/dither" : "") + (compress ? "/LCR" : "/LD") + "/peak_kb",
-                                      std::to_string(m.peakKb));
+      ::testing::Test::RecordProperty(
+          std::string(f.name) + (dither ? "/dither" : "") + (compress ? "/LCR" : "/LD") + "/peak_kb",
+          std::to_string(m.peakKb));
     }
   }
 }
 
-TEST(PrintImageNoPrinter, NotConnected) {
-  EXPECT_EQ(PrintImage(0, 0, u"a.bmp", false, false), KVR_E_NOT_CONNECTED);
+// Rows that arrive out of order wait for the last pass; without diffusion at one bit a pixel, not
+// a byte. An interlaced PNG and a run-length bitmap of 8192 x 4096 (4 MB packed, 32 MB as bytes).
+TEST(PictureMemory, RowsOutOfOrderWaitPacked) {
+  pictures::TempDir dir;
+  constexpr int kW = 8192, kH = 4096;
+  const std::string png = dir.Write("interlaced.png", pictures::PngGrey1(kW, kH, true, [](int y, std::uint8_t* row) {
+                                      for (int i = 0; i < kW / 8; ++i)
+                                        row[i] = static_cast<std::uint8_t>((i + y) % 3 == 0 ? 0x0F : 0xFF);
+                                    }));
+  Bytes code;  // per row: a black run of 255, then the end of the line; the last row ends the picture
+  for (int y = 0; y < kH; ++y) code += Bytes(y + 1 < kH ? "\xFF\x00\x00\x00" : "\xFF\x00\x00\x01", 4);
+  pictures::BmpSpec s;
+  s.width = kW;
+  s.height = kH;
+  s.bpp = 8;
+  s.compression = 1;
+  s.clrUsed = 2;
+  s.palette = {K, W};
+  s.pixels = code;
+  const std::string rle = dir.Write("rle.bmp", pictures::MakeBmp(s));
+  for (const std::string& path : {png, rle}) {
+    const ChildMemory m = PrintInChild(path, false, true);
+    EXPECT_EQ(m.result, 0) << path;
+    EXPECT_GT(m.peakKb, 0) << path;
+    EXPECT_LT(m.addedKb, 16 * 1024) << path;
+    ::testing::Test::RecordProperty(path.substr(path.rfind('/') + 1) + "/added_kb", std::to_string(m.addedKb));
+  }
 }
+
+// Chunks that declare about a gigabyte, of which the file holds a few bytes: -400, without taking
+// the memory or the address space they declare.
+TEST(PictureMemory, ChunksDeclaringAGigabyteAreNotAllocated) {
+  pictures::TempDir dir;
+  const Bytes head = pictures::Png(1, 1, PNG_COLOR_TYPE_GRAY, 8, {0}).substr(0, 33);  // signature and header
+  for (const char* type : {"tEXt", "zTXt", "iTXt", "pCAL", "sCAL", "sPLT", "eXIf"}) {
+    const Bytes file = head + Bytes("\x3F\xFF\xFF\xFF", 4) + type + Bytes("keyword\0present.", 16);
+    ASSERT_EQ(file.size(), 57u);
+    const ChildMemory m = PrintInChild(dir.Write(std::string(type) + ".png", file), false, false);
+    EXPECT_EQ(m.result, KVR_E_PICTURE) << type;
+    EXPECT_GT(m.peakKb, 0) << type;
+    EXPECT_LT(m.addedKb, 50 * 1024) << type;
+    EXPECT_LT(m.addedAddressSpaceKb, 512 * 1024) << type;
+    ::testing::Test::RecordProperty(std::string(type) + "/peak_kb", std::to_string(m.peakKb));
+  }
+}
+
+TEST(PrintImageNoPrinter, NotConnected) { EXPECT_EQ(PrintImage(0, 0, u"a.bmp", false, false), KVR_E_NOT_CONNECTED); }
 
 }  // namespace

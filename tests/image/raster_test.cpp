@@ -12,16 +12,15 @@
 #include <fstream>
 #include <iterator>
 
-#include "kvrsdk.h"
+#include "fixtures/fake_printer.h"
+#include "fixtures/picture_files.h"
 #include "image/dither.h"
 #include "image/loading.h"
 #include "image/packing.h"
+#include "kvrsdk.h"
 #include "platform/device.h"
 #include "platform/seams.h"
 #include "printer/context.h"
-#include "fixtures/fake_printer.h"
-// After the library's headers: the JPEG library defines TRUE and FALSE as macros.
-#include "picture_files.h"
 
 namespace {
 
@@ -44,10 +43,10 @@ class Picture {
 
 // The picture through the raster road: in rows top row first, or out of order (every pixel on its
 // own, bottom row first), as the decoders give them.
-std::int32_t Print(KVRSDK& ctx, const Picture& p, bool dither, bool compress, std::int32_t x = 0, std::int32_t y = 0,
+std::int32_t Print(KVRSDK& ctx, const Picture& p, bool dither, bool compress, std::uint16_t x = 0, std::uint16_t y = 0,
                    bool inOrder = true, PictureKernels kernels = PictureKernels::kFast) {
   RasterPrinter printer(x, y, dither, compress, nullptr, kernels);
-  plat::codec::Shape shape;
+  image::decode::Shape shape;
   shape.width = shape.regionWidth = p.width();
   shape.height = shape.regionHeight = p.height();
   shape.inOrder = inOrder;
@@ -74,21 +73,22 @@ class RasterTest : public ::testing::Test {
     ASSERT_EQ(unlockpt(master_), 0);
     const std::string path = std::string(ptsname(master_)) + ":";
     const std::u16string dev(path.begin(), path.end());
-    ctx_.m_hPort = plat::CreateFileW(dev.c_str(), plat::GENERIC_READ | plat::GENERIC_WRITE, 0, nullptr,
-                                     plat::OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(ctx_.m_hPort, plat::INVALID_HANDLE_VALUE);
+    const plat::HANDLE port = plat::CreateFileW(dev.c_str(), plat::GENERIC_READ | plat::GENERIC_WRITE, 0, nullptr,
+                                                plat::OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(port, plat::INVALID_HANDLE_VALUE);
+    ctx_.m_link = MakeDeviceLink(port);
     // Raw, so that every byte arrives as written.
     plat::DCB dcb{};
     dcb.DCBlength = sizeof dcb;
-    ASSERT_TRUE(plat::GetCommState(ctx_.m_hPort, &dcb));
+    ASSERT_TRUE(plat::GetCommState(port, &dcb));
     dcb.BaudRate = 115200;
     dcb.ByteSize = 8;
-    ASSERT_TRUE(plat::SetCommState(ctx_.m_hPort, &dcb));
+    ASSERT_TRUE(plat::SetCommState(port, &dcb));
     ctx_.m_nPortType = kPortDevice;
   }
   void TearDown() override {
     plat::test::SetFaultHook(nullptr, nullptr);
-    plat::CloseHandle(ctx_.m_hPort);
+    ctx_.m_link.reset();
     if (master_ >= 0) close(master_);
   }
   // Everything written so far: what has arrived, once nothing more comes for a moment.
@@ -122,12 +122,17 @@ TEST_F(RasterTest, CommandsByteForByte) {
     int w, h;
     std::vector<std::uint32_t> pixels;  // empty: all white
     bool compress;
-    std::int32_t x, y;
+    std::uint16_t x, y;
     std::string expected;
   } cases[] = {
       {"1 wide: bit 7", 1, 1, {kBlack}, false, 0, 0, B({'L', 'D', 0, 0, 0, 0, 1, 0, 1, 0, 0x80, 0x0D})},
-      {"8 wide: one byte, leftmost pixel highest", 8, 1,
-       {kBlack, kWhite, kBlack, kWhite, kBlack, kWhite, kBlack, kWhite}, false, 0, 0,
+      {"8 wide: one byte, leftmost pixel highest",
+       8,
+       1,
+       {kBlack, kWhite, kBlack, kWhite, kBlack, kWhite, kBlack, kWhite},
+       false,
+       0,
+       0,
        B({'L', 'D', 0, 0, 0, 0, 1, 0, 1, 0, 0xAA, 0x0D})},
       {"9 wide: two bytes, the rest zero", 9, 1, std::vector<std::uint32_t>(9, kBlack), false, 0, 0,
        B({'L', 'D', 0, 0, 0, 0, 2, 0, 1, 0, 0xFF, 0x80, 0x0D})},
@@ -135,16 +140,28 @@ TEST_F(RasterTest, CommandsByteForByte) {
       {"white 16 x 2 compressed", 16, 2, {}, true, 0, 0, B({'L', 'C', 'R', 0, 0, 0, 0, 0, 2, 0, 2, 0, 0, 4, 0x0D})},
       {"black rows: one run across the row end", 16, 2, std::vector<std::uint32_t>(32, kBlack), true, 0, 0,
        B({'L', 'C', 'R', 0, 0, 0, 0, 0, 2, 0, 2, 0, 0xFF, 4, 0x0D})},
-      {"x 300, y -1", 1, 1, {kWhite}, false, 300, -1, B({'L', 'D', 0x2C, 0x01, 0xFF, 0x00, 1, 0, 1, 0, 0, 0x0D})},
-      {"x -300 (remainder and quotient toward zero)", 1, 1, {kWhite}, true, -300, 65536 + 2,
-       B({'L', 'C', 'R', 0, 0xD4, 0xFF, 0x02, 0x00, 1, 0, 1, 0, 0, 1, 0x0D})},
-      {"grey 254 and one channel off white print; the fourth byte does not", 4, 1,
-       {0xFFFEFEFE, 0xFFFFFFFE, 0x00FFFFFF, 0xFEFFFFFF}, false, 0, 0,
+      {"x 300, y 65535", 1, 1, {kWhite}, false, 300, 65535, B({'L', 'D', 0x2C, 0x01, 0xFF, 0xFF, 1, 0, 1, 0, 0, 0x0D})},
+      {"x 65535, y 258, compressed",
+       1,
+       1,
+       {kWhite},
+       true,
+       65535,
+       258,
+       B({'L', 'C', 'R', 0, 0xFF, 0xFF, 0x02, 0x01, 1, 0, 1, 0, 0, 1, 0x0D})},
+      {"grey 254 and one channel off white print; the fourth byte does not",
+       4,
+       1,
+       {0xFFFEFEFE, 0xFFFFFFFE, 0x00FFFFFF, 0xFEFFFFFF},
+       false,
+       0,
+       0,
        B({'L', 'D', 0, 0, 0, 0, 1, 0, 1, 0, 0xC0, 0x0D})},
   };
   for (const auto& c : cases) {
     Picture p(c.w, c.h);
-    for (std::size_t i = 0; i < c.pixels.size(); ++i) p.Set(static_cast<int>(i) % c.w, static_cast<int>(i) / c.w, c.pixels[i]);
+    for (std::size_t i = 0; i < c.pixels.size(); ++i)
+      p.Set(static_cast<int>(i) % c.w, static_cast<int>(i) / c.w, c.pixels[i]);
     for (bool inOrder : {true, false}) {
       const std::size_t before = Written().size();
       EXPECT_EQ(Print(ctx_, p, false, c.compress, c.x, c.y, inOrder), 0) << c.note;
@@ -209,8 +226,10 @@ TEST(RunLengthCode, PiecesCodeAsOneStream) {
     RunLengthCoder coder(pieced.data(), 0);
     std::size_t at = 0;
     for (const auto& [n, zeros] : pieces) {
-      if (zeros) coder.PutZeros(n);
-      else coder.Put(reinterpret_cast<const std::uint8_t*>(raster.data()) + at, n);
+      if (zeros)
+        coder.PutZeros(n);
+      else
+        coder.Put(reinterpret_cast<const std::uint8_t*>(raster.data()) + at, n);
       at += n;
     }
     coder.Finish();
@@ -225,7 +244,8 @@ std::vector<int> ReferenceDither(int w, int h, const std::vector<std::uint32_t>&
   std::vector<int> g(static_cast<std::size_t>(w) * h);
   for (std::size_t i = 0; i < g.size(); ++i) {
     int sum = 0;
-    for (int shift = 0; shift < 24; shift += 8) sum += std::min(255, static_cast<int>((pixels[i] >> shift) & 0xFF) + 38);
+    for (int shift = 0; shift < 24; shift += 8)
+      sum += std::min(255, static_cast<int>((pixels[i] >> shift) & 0xFF) + 38);
     g[i] = static_cast<int>(std::lround(sum / 3.0));
   }
   std::vector<int> out(g.size());
@@ -285,23 +305,24 @@ std::vector<bool> RasterBits(const std::string& command, bool compress, int w, i
   } else {
     for (std::size_t i = 0; i < code.size(); ++i) {
       const char c = code[i];
-      if (c == 0 || c == '\xFF') raster.append(static_cast<unsigned char>(code[++i]), c);
-      else raster += c;
+      if (c == 0 || c == '\xFF')
+        raster.append(static_cast<unsigned char>(code[++i]), c);
+      else
+        raster += c;
     }
   }
   EXPECT_EQ(raster.size(), bpr * h);
   std::vector<bool> bits;
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) bits.push_back((static_cast<unsigned char>(raster[y * bpr + x / 8]) >> (7 - x % 8)) & 1);
+    for (int x = 0; x < w; ++x)
+      bits.push_back((static_cast<unsigned char>(raster[y * bpr + x / 8]) >> (7 - x % 8)) & 1);
   return bits;
 }
 
 TEST_F(RasterTest, DiffusionMatchesTheRules) {
   std::uint32_t seed = 12345;
   auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
-  const struct {
-    int w, h;
-  } sizes[] = {{1, 1}, {1, 9}, {9, 1}, {2, 2}, {13, 5}, {64, 33}};
+  const struct { int w, h; } sizes[] = {{1, 1}, {1, 9}, {9, 1}, {2, 2}, {13, 5}, {64, 33}};
   for (const auto& s : sizes) {
     for (int round = 0; round < 3; ++round) {
       Picture p(s.w, s.h);
@@ -334,8 +355,8 @@ TEST_F(RasterTest, DiffusionMatchesTheRules) {
 TEST(DitherStages, MatchTheRulesAtEveryShape) {
   const struct {
     int w, h;
-  } shapes[] = {{1, 1}, {2, 1}, {3, 1}, {17, 1}, {1, 2}, {2, 2}, {3, 2}, {17, 2}, {1, 40}, {2, 23}, {3, 31},
-                {15, 9}, {16, 17}, {33, 20}, {127, 19}, {600, 31}, {1024, 40}, {1041, 37}};
+  } shapes[] = {{1, 1},  {2, 1},  {3, 1},  {17, 1},  {1, 2},   {2, 2},    {3, 2},    {17, 2},    {1, 40},
+                {2, 23}, {3, 31}, {15, 9}, {16, 17}, {33, 20}, {127, 19}, {600, 31}, {1024, 40}, {1041, 37}};
   std::uint32_t seed = 99;
   auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
   for (const auto& s : shapes) {
@@ -357,7 +378,8 @@ TEST(DitherStages, MatchTheRulesAtEveryShape) {
     for (PictureKernels k : {PictureKernels::kFast, PictureKernels::kPortable}) {
       for (bool perPixel : {false, true}) {
         const std::string note = std::to_string(s.w) + "x" + std::to_string(s.h) +
-                                 (k == PictureKernels::kFast ? " fast" : " portable") + (perPixel ? " per pixel" : " rows");
+                                 (k == PictureKernels::kFast ? " fast" : " portable") +
+                                 (perPixel ? " per pixel" : " rows");
         const std::vector<std::uint8_t> got = DitherRows(p, k, perPixel);
         ASSERT_EQ(got.size(), n) << note;
         for (std::size_t i = 0; i < n; ++i)
@@ -371,14 +393,14 @@ TEST(DitherStages, MatchTheRulesAtEveryShape) {
 // diffusion and the packing against the rules, at shapes around a vector, a chunk of 16 columns,
 // the 16 rows side by side and the lag between rows.
 TEST(DitherStages, EveryKernelTheMachineRunsMatchesTheRules) {
-  const struct {
-    int w, h;
-  } shapes[] = {{1, 1}, {15, 3}, {17, 18}, {31, 2}, {255, 20}, {257, 35}, {1100, 21}};
+  const struct { int w, h; } shapes[] = {{1, 1}, {15, 3}, {17, 18}, {31, 2}, {255, 20}, {257, 35}, {1100, 21}};
   std::uint32_t seed = 41;
   auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
   for (PictureKernels k : {PictureKernels::kPortable, PictureKernels::kSse2, PictureKernels::kAvx2}) {
     if (!KernelsRunHere(k)) continue;
-    const std::string kernel = k == PictureKernels::kPortable ? "portable" : k == PictureKernels::kSse2 ? "sse2" : "avx2";
+    const std::string kernel = k == PictureKernels::kPortable ? "portable"
+                               : k == PictureKernels::kSse2   ? "sse2"
+                                                              : "avx2";
     for (const auto& s : shapes) {
       Picture p(s.w, s.h);
       std::vector<std::uint32_t> px;
@@ -439,9 +461,11 @@ TEST(DitherStages, ARunGoesOnFromTheErrorsLeftAbove) {
 }
 
 TEST(DitherStages, NoScratchNoDiffusion) {
-  plat::test::SetFaultHook([](plat::test::Op op, std::size_t, void*) -> plat::test::Fault {
-    return op == plat::test::Op::kAllocate ? plat::test::kFail : plat::test::kPass;
-  }, nullptr);
+  plat::test::SetFaultHook(
+      [](plat::test::Op op, std::size_t, void*) -> plat::test::Fault {
+        return op == plat::test::Op::kAllocate ? plat::test::kFail : plat::test::kPass;
+      },
+      nullptr);
   Rows rows(20);
   for (PictureKernels k : {PictureKernels::kFast, PictureKernels::kPortable}) {
     Ditherer d(k);
@@ -501,10 +525,12 @@ TEST_F(RasterTest, DitheredWhiteStaysWhiteAndBlackIsNotSolid) {
 }
 
 TEST_F(RasterTest, ShortWriteIsReportedAndNotRepeated) {
-  plat::test::SetFaultHook([](plat::test::Op op, std::size_t, void*) -> plat::test::Fault {
-    return op == plat::test::Op::kWriteFile ? plat::test::kFail : plat::test::kPass;
-  }, nullptr);
-  Picture p(2000, 1, kBlack);  // a device that refuses every write
+  plat::test::SetFaultHook(
+      [](plat::test::Op op, std::size_t, void*) -> plat::test::Fault {
+        return op == plat::test::Op::kWriteFile ? plat::test::kFail : plat::test::kPass;
+      },
+      nullptr);
+  Picture p(2000, 1, kBlack);                             // a device that refuses every write
   for (int x = 1; x < 2000; x += 2) p.Set(x, 0, kWhite);  // 0xAA bytes, which the code keeps as they are
   EXPECT_EQ(Print(ctx_, p, false, false), KVR_E_WRITE);
   EXPECT_EQ(Print(ctx_, p, false, true), KVR_E_WRITE);
@@ -550,11 +576,49 @@ TEST_F(RasterTest, PicturesThatCannotBeCommandsSendNothing) {
   // small screen) is stopped before it starts, however small the printed picture.
   for (unsigned long long decoded : {kMaxPicturePixels, kMaxPicturePixels + 1}) {
     RasterPrinter printer(0, 0, false, false);
-    plat::codec::Shape shape;
+    image::decode::Shape shape;
     shape.width = shape.regionWidth = shape.height = shape.regionHeight = 1;
     shape.decoded = decoded;
     EXPECT_EQ(printer.Begin(shape), decoded <= kMaxPicturePixels) << decoded;
   }
+}
+
+// A dithered picture whose rows arrive out of order waits whole at a byte a pixel: a region past
+// kMaxWaitingGreyPixels is refused before any memory is asked for. Without diffusion, or with rows
+// in order, the picture limit holds.
+TEST(RasterPrinterLimits, WaitingGreyRegionsHaveTheirOwnLimit) {
+  int asked = 0;
+  plat::test::SetFaultHook(
+      [](plat::test::Op op, std::size_t, void* user) -> plat::test::Fault {
+        if (op != plat::test::Op::kAllocate) return plat::test::kPass;
+        ++*static_cast<int*>(user);
+        return plat::test::kFail;
+      },
+      &asked);
+  const struct {
+    const char* note;
+    int width, height, regionHeight;
+    bool dither, inOrder;
+    bool sized;  // passed the size checks, so asked for memory
+  } cases[] = {
+      {"dithered, out of order, at the limit", 16384, 8192, 8192, true, false, true},
+      {"dithered, out of order, one row more", 16384, 8193, 8193, true, false, false},
+      {"dithered, out of order, a region at the limit on a larger picture", 16384, 16384, 8192, true, false, true},
+      {"plain, out of order, at the picture limit", 16384, 16384, 16384, false, false, true},
+      {"dithered, in order, at the picture limit", 16384, 16384, 16384, true, true, true},
+  };
+  for (const auto& c : cases) {
+    asked = 0;
+    RasterPrinter printer(0, 0, c.dither, false);
+    image::decode::Shape shape;
+    shape.width = shape.regionWidth = c.width;
+    shape.height = c.height;
+    shape.regionHeight = c.regionHeight;
+    shape.inOrder = c.inOrder;
+    EXPECT_FALSE(printer.Begin(shape)) << c.note << ": every allocation refused";
+    EXPECT_EQ(asked > 0, c.sized) << c.note;
+  }
+  plat::test::SetFaultHook(nullptr, nullptr);
 }
 
 }  // namespace

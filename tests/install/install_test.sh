@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the built library into a temporary prefix, then builds and runs one C program against
-# it with pkg-config and one with CMake's find_package.
+# it with pkg-config and one with CMake's find_package; each checks that its package's version is
+# the installed header's.
 set -euo pipefail
 build=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -18,9 +19,19 @@ if [ "$got" != "$want" ]; then
   echo "pkg-config names prefix $got, installed in $want" >&2
   exit 1
 fi
-cc "$here/consumer.c" $(pkg-config --cflags --libs kvrsdk) -o "$tmp/pkg-config-consumer"
+# The version in the installed header, the pkg-config file, the CMake package and the library's
+# file name must be one: consumer.c compares the header with the package's.
+version=$(pkg-config --modversion kvrsdk)
+if [ ! -e "$libdir/libkvrsdk.so.$version" ]; then
+  echo "pkg-config says version $version, but $libdir holds no libkvrsdk.so.$version" >&2
+  exit 1
+fi
+cc "$here/consumer.c" -DKVRSDK_PACKAGE_VERSION="\"$version\"" $(pkg-config --cflags --libs kvrsdk) \
+  -o "$tmp/pkg-config-consumer"
 LD_LIBRARY_PATH="$libdir" "$tmp/pkg-config-consumer"
 
 cmake -S "$here/cmake-consumer" -B "$tmp/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$tmp/cmake-build" >/dev/null
 LD_LIBRARY_PATH="$libdir" "$tmp/cmake-build/consumer"
+
+cmake -S "$here/subproject" -B "$tmp/subproject-build" -DKVRSDK_SOURCE_DIR="$here/../.." >/dev/null

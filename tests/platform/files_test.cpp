@@ -1,9 +1,9 @@
+#include "platform/files.h"
 #include "fixtures/temp_dir.h"
 #include "platform/seams.h"
-#include "platform/files.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +22,8 @@ using namespace plat;
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr DiskFile* kNoFile = nullptr;
 
 class PlatformFiles : public ::testing::Test {
  protected:
@@ -114,12 +116,10 @@ TEST_F(PlatformFiles, FindTimesAreTheFileTimes) {
 
 TEST_F(PlatformFiles, AppendHandlesShareTheFile) {
   const std::u16string path = W("log.bin");
-  HFILEOBJ a = CreateDiskFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(a, INVALID_FILE_HANDLE);
-  HFILEOBJ b = CreateDiskFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(b, INVALID_FILE_HANDLE);
+  DiskFile* a = OpenDiskFile(path.c_str(), FILE_APPEND_DATA, OPEN_ALWAYS);
+  ASSERT_NE(a, kNoFile);
+  DiskFile* b = OpenDiskFile(path.c_str(), FILE_APPEND_DATA, OPEN_ALWAYS);
+  ASSERT_NE(b, kNoFile);
   DWORD written = 0;
   EXPECT_TRUE(WriteFile(a, "abc", 3, &written, nullptr));
   EXPECT_EQ(written, 3u);
@@ -136,25 +136,24 @@ TEST_F(PlatformFiles, AppendHandlesShareTheFile) {
   EXPECT_TRUE(CloseHandle(a));
   EXPECT_TRUE(CloseHandle(b));
   EXPECT_EQ(Read("log.bin"), "abcdef") << "both appends land at the end";
-  EXPECT_FALSE(CloseHandle(INVALID_FILE_HANDLE));
-  EXPECT_EQ(GetFileSize(INVALID_FILE_HANDLE, nullptr), INVALID_FILE_SIZE);
+  EXPECT_FALSE(CloseHandle(kNoFile));
+  EXPECT_EQ(GetFileSize(kNoFile, nullptr), INVALID_FILE_SIZE);
 }
 
 TEST_F(PlatformFiles, CreationDispositions) {
   const std::u16string path = W("f");
-  EXPECT_EQ(CreateDiskFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_FILE_HANDLE);
-  HFILEOBJ h = CreateDiskFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-  ASSERT_NE(h, INVALID_FILE_HANDLE);
+  EXPECT_EQ(OpenDiskFile(path.c_str(), GENERIC_WRITE, OPEN_EXISTING), kNoFile);
+  DiskFile* h = OpenDiskFile(path.c_str(), GENERIC_WRITE, CREATE_NEW);
+  ASSERT_NE(h, kNoFile);
   WriteFile(h, "old", 3, nullptr, nullptr);
   CloseHandle(h);
-  EXPECT_EQ(CreateDiskFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr), INVALID_FILE_HANDLE);
-  h = CreateDiskFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  ASSERT_NE(h, INVALID_FILE_HANDLE);
+  EXPECT_EQ(OpenDiskFile(path.c_str(), GENERIC_WRITE, CREATE_NEW), kNoFile);
+  h = OpenDiskFile(path.c_str(), GENERIC_WRITE, CREATE_ALWAYS);
+  ASSERT_NE(h, kNoFile);
   CloseHandle(h);
   EXPECT_EQ(Read("f"), "");
   fs::create_directory(dir_ + "/d");
-  EXPECT_EQ(CreateDiskFileW(W("d").c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS, 0, nullptr), INVALID_FILE_HANDLE)
-      << "a directory is not a file";
+  EXPECT_EQ(OpenDiskFile(W("d").c_str(), FILE_APPEND_DATA, OPEN_ALWAYS), kNoFile) << "a directory is not a file";
 }
 
 TEST_F(PlatformFiles, OnlyRegularFilesOpenAsDiskFiles) {
@@ -168,14 +167,14 @@ TEST_F(PlatformFiles, OnlyRegularFilesOpenAsDiskFiles) {
     const char* name;
     DWORD access, creation;
   } rows[] = {
-      {"fifo", FILE_APPEND_DATA, OPEN_ALWAYS},   {"fifo", GENERIC_WRITE, CREATE_ALWAYS},
-      {"fifo", GENERIC_READ, OPEN_EXISTING},      {"fifo", GENERIC_WRITE, TRUNCATE_EXISTING},
-      {"null", FILE_APPEND_DATA, OPEN_ALWAYS},   {"null", GENERIC_WRITE, CREATE_ALWAYS},
+      {"fifo", FILE_APPEND_DATA, OPEN_ALWAYS}, {"fifo", GENERIC_WRITE, CREATE_ALWAYS},
+      {"fifo", GENERIC_READ, OPEN_EXISTING},   {"fifo", GENERIC_WRITE, TRUNCATE_EXISTING},
+      {"null", FILE_APPEND_DATA, OPEN_ALWAYS}, {"null", GENERIC_WRITE, CREATE_ALWAYS},
   };
   for (const Row& r : rows) {
-    HFILEOBJ h = CreateDiskFileW(W(r.name).c_str(), r.access, 0, nullptr, r.creation, 0, nullptr);
-    EXPECT_EQ(h, INVALID_FILE_HANDLE) << r.name << " " << r.creation;
-    if (h != INVALID_FILE_HANDLE) {
+    DiskFile* h = OpenDiskFile(W(r.name).c_str(), r.access, r.creation);
+    EXPECT_EQ(h, kNoFile) << r.name << " " << r.creation;
+    if (h != kNoFile) {
       WriteFile(h, "x", 1, nullptr, nullptr);
       CloseHandle(h);
     }

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "fixtures/connected_printer.h"
 #include "kvrsdk.h"
 #include "platform/seams.h"
-#include "fixtures/connected_printer.h"
 
 using testing_support::ConnectedPrinterTest;
 using testing_support::Hex;
@@ -46,7 +46,8 @@ TEST_F(OutOfMemory, TextCommandsReportAWriteFailureAndKeepTheLabel) {
     EXPECT_EQ(PrintQRCode(10, 50, 2, 4, 1, 0, big.c_str()), KVR_E_WRITE) << row.note;
     plat::test::SetFaultHook(nullptr, nullptr);
     EXPECT_EQ(ctx().m_nCmdLength, length) << row.note;
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(ctx().m_CmdBuffer), static_cast<std::size_t>(length)), collected)
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(ctx().m_CmdBuffer), static_cast<std::size_t>(length)),
+              collected)
         << row.note;
     EXPECT_EQ(Quiet(), "") << row.note << ": nothing sent";
     // The connection still works, and the label is the one collected before.

@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "kvrsdk.h"
-#include "platform/seams.h"
 #include "fixtures/connected_printer.h"
 #include "fixtures/fake_printer.h"
+#include "kvrsdk.h"
+#include "platform/seams.h"
 
 using testing_support::FakePrinter;
 using testing_support::Hex;

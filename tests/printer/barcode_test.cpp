@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/connected_printer.h"
+#include "fixtures/fake_printer.h"
 #include "kvrsdk.h"
 #include "platform/seams.h"
 #include "printer/context.h"
-#include "fixtures/connected_printer.h"
-#include "fixtures/fake_printer.h"
 
 using testing_support::FailSends;
 using testing_support::FakePrinter;
@@ -44,7 +44,6 @@ class Barcodes : public testing_support::ConnectedPrinterTest {
       EXPECT_EQ(got, expected + "P1,1\r") << name << ": " << r.note << "\n" << Hex(got);
     }
   }
-
 };
 
 TEST_F(Barcodes, Linear) {
@@ -360,7 +359,8 @@ TEST(LabelContentExports, NeedAConnection) {
       PrintMicroPDF(1, 2, 2, 1, 0, 0, u"x"),
       PrintGS1DataBar(1, 2, 0, 1, 1, 0, 0, 0, u"x"),
   };
-  for (std::size_t i = 0; i < sizeof results / sizeof results[0]; ++i) EXPECT_EQ(results[i], KVR_E_NOT_CONNECTED) << "export " << i;
+  for (std::size_t i = 0; i < sizeof results / sizeof results[0]; ++i)
+    EXPECT_EQ(results[i], KVR_E_NOT_CONNECTED) << "export " << i;
 }
 
 }  // namespace

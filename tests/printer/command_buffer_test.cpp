@@ -4,12 +4,12 @@
 
 #include <string>
 
+#include "fixtures/connected_printer.h"
+#include "fixtures/fake_printer.h"
 #include "kvrsdk.h"
 #include "platform/seams.h"
 #include "printer/command_buffer.h"
 #include "printer/context.h"
-#include "fixtures/connected_printer.h"
-#include "fixtures/fake_printer.h"
 
 using testing_support::FailSends;
 using testing_support::FakePrinter;
@@ -67,11 +67,17 @@ TEST_F(CommandBuffer, ClearBufferKeepsCollectedCommands) {
 
 TEST_F(CommandBuffer, PrintDirectGoesAheadOfCollectedContentUnchanged) {
   EXPECT_EQ(Append("T1\r"), 0);
-  EXPECT_EQ(PrintDirect("\x1b" "raw\r\xff"), 0);
+  EXPECT_EQ(PrintDirect("\x1b"
+                        "raw\r\xff"),
+            0);
   EXPECT_EQ(PrintDirect(""), 0);
   EXPECT_EQ(PrintDirect(nullptr), 0);
   EXPECT_EQ(Prints(1, 1), 0);
-  EXPECT_EQ(Got(14), "\x1b" "raw\r\xff" "T1\rP1,1\r") << Hex(fake_.Received());
+  EXPECT_EQ(Got(14),
+            "\x1b"
+            "raw\r\xff"
+            "T1\rP1,1\r")
+      << Hex(fake_.Received());
 }
 
 TEST_F(CommandBuffer, FailedBulkWriteKeepsTheBufferForTheNextPrints) {

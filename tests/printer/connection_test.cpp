@@ -11,16 +11,16 @@
 #include <iterator>
 #include <string>
 
+#include "fixtures/connected_printer.h"
+#include "fixtures/fake_printer.h"
 #include "kvrsdk.h"
 #include "platform/clock.h"
 #include "platform/seams.h"
 #include "printer/context.h"
-#include "fixtures/connected_printer.h"
-#include "fixtures/fake_printer.h"
 
 using testing_support::FakePrinter;
-using testing_support::KindName;
 using testing_support::Hex;
+using testing_support::KindName;
 using testing_support::PrinterScript;
 
 namespace {
@@ -145,7 +145,6 @@ TEST(ConnectionFailures, FailedConnectLeavesNothingBehind) {
   }
   EXPECT_EQ(DisconnectPrinter(), 0);
 }
-
 
 // Only character devices are ports: a name that leads to a file, a FIFO or a directory is refused
 // before a byte is written, so a port string can never overwrite a file.

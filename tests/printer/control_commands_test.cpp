@@ -7,11 +7,11 @@
 #include <functional>
 #include <string>
 
+#include "fixtures/connected_printer.h"
+#include "fixtures/fake_printer.h"
 #include "kvrsdk.h"
 #include "platform/seams.h"
 #include "printer/context.h"
-#include "fixtures/connected_printer.h"
-#include "fixtures/fake_printer.h"
 
 using testing_support::FakePrinter;
 using testing_support::Hex;
@@ -42,7 +42,6 @@ const ControlRow kControlRows[] = {
 
 class ControlCommands : public testing_support::ConnectedPrinterTest {
  protected:
-
 };
 
 TEST_F(ControlCommands, SendExactBytesAtOnceAndLeaveCollectedContent) {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/fake_printer.h"
 #include "fixtures/temp_dir.h"
 #include "kvrsdk.h"
-#include "fixtures/fake_printer.h"
 #include "support/sdklog.h"
 
 using testing_support::FakePrinter;

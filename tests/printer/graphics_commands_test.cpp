@@ -7,11 +7,11 @@
 #include <functional>
 #include <string>
 
+#include "fixtures/connected_printer.h"
+#include "fixtures/fake_printer.h"
 #include "kvrsdk.h"
 #include "platform/seams.h"
 #include "printer/context.h"
-#include "fixtures/connected_printer.h"
-#include "fixtures/fake_printer.h"
 
 using testing_support::FakePrinter;
 using testing_support::Hex;
@@ -28,7 +28,6 @@ class BlockAndCircle : public testing_support::ConnectedPrinterTest {
     EXPECT_TRUE(fake_.WaitForBytes(expectedSize + 5));
     return fake_.Received();
   }
-
 };
 
 TEST_F(BlockAndCircle, CommandBytes) {

@@ -7,19 +7,21 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <future>
 #include <string>
+#include <thread>
 
+#include "fixtures/connected_printer.h"
+#include "fixtures/fake_printer.h"
 #include "kvrsdk.h"
 #include "platform/clock.h"
 #include "platform/seams.h"
 #include "printer/context.h"
 #include "printer/transport.h"
-#include "fixtures/connected_printer.h"
-#include "fixtures/fake_printer.h"
 
 using testing_support::FakePrinter;
-using testing_support::KindName;
 using testing_support::Hex;
+using testing_support::KindName;
 using testing_support::PrinterScript;
 
 namespace {
@@ -87,7 +89,8 @@ TEST_P(MisbehavingPrinter, LabelsToAPrinterThatStopsReadingFailWithinTheLimit) {
   int labels = 0;
   const plat::DWORD start = plat::GetTickCount();
   while (result == 0 && labels < 100000) {
-    for (int i = 0; i < 50 && result == 0; ++i) result = PrintDeviceFont(10, 10 + i, 3, 1, 1, 0, 0, u"A line of label text");
+    for (int i = 0; i < 50 && result == 0; ++i)
+      result = PrintDeviceFont(10, 10 + i, 3, 1, 1, 0, 0, u"A line of label text");
     if (result == 0) result = Prints(1, 1);
     ++labels;
   }
@@ -162,6 +165,124 @@ TEST_P(MisbehavingPrinter, PrinterAnsweringOneByteASecondStaysInStepOnceItHasCau
 
 INSTANTIATE_TEST_SUITE_P(BothTransports, MisbehavingPrinter,
                          ::testing::Values(FakePrinter::Kind::kTcp, FakePrinter::Kind::kPty), KindName);
+
+// Real time from here on: the printer talks, and the host's kernel probes a full window, on
+// their own clocks.
+using ChattyPrinter = ::testing::TestWithParam<FakePrinter::Kind>;
+
+// Until every buffer between host and printer is full and the printer's talk waits.
+void UntilTheBuffersAreFull(FakePrinter& fake) {
+  for (std::size_t before = SIZE_MAX; before != fake.talked();) {
+    before = fake.talked();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
+// After a flood of unasked bytes far larger than any buffer, the first query gets the true answer.
+TEST_P(ChattyPrinter, FirstQueryAfterAFloodGetsTheTrueAnswer) {
+  PrinterScript script;
+  script.statusAnswers = {0x20, 0x00};
+  FakePrinter fake(GetParam(), script);
+  ASSERT_EQ(ConnectPrinter(fake.Port().c_str(), 1000), 0);
+  const std::size_t flood = 8u << 20;
+  fake.StartTalking("\xFF", flood);
+  UntilTheBuffersAreFull(fake);
+  EXPECT_EQ(CheckPrinterStatus(), 0x20) << "after " << fake.talked() << " of " << flood << " unasked bytes";
+  EXPECT_EQ(fake.talked(), flood);
+  EXPECT_EQ(CheckPrinterStatus(), 0x00);
+  DisconnectPrinter();
+}
+
+// A printer that never stops talking holds a query no longer than the I/O limit and its read.
+TEST_P(ChattyPrinter, PrinterThatNeverStopsTalkingCannotHoldAQuery) {
+  FakePrinter fake(GetParam());
+  ASSERT_EQ(ConnectPrinter(fake.Port().c_str(), 1000), 0);
+  fake.StartTalking("\xFF", SIZE_MAX);
+  UntilTheBuffersAreFull(fake);
+  const auto start = std::chrono::steady_clock::now();
+  CheckPrinterStatus();
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  // The drop ends at the limit, while bytes still pour in; then the query and its read.
+  EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 5000);
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 5000 + 2000);
+  fake.StopTalking();
+  DisconnectPrinter();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothTransports, ChattyPrinter,
+                         ::testing::Values(FakePrinter::Kind::kTcp, FakePrinter::Kind::kPty), KindName);
+
+class OnRealClock : public ::testing::Test {
+ protected:
+  void TearDown() override { DisconnectPrinter(); }
+};
+
+// A printer with a small receive buffer that reads slowly keeps its window closed for longer than
+// the limit (its kernel offers room again only once half the buffer is free). Having shown that
+// it reads, it gets every byte; the slow phase is bounded, then it reads at full speed.
+TEST_F(OnRealClock, SlowPrinterBehindAClosedWindowGetsEverything) {
+  PrinterScript script;
+  script.receiveBuffer = 16 * 1024;
+  FakePrinter fake(FakePrinter::Kind::kTcp, script);
+  ASSERT_EQ(ConnectPrinter(fake.Port().c_str(), 1000), 0);
+  ASSERT_TRUE(fake.WaitForBytes(FakePrinter::HandshakeBytes().size() + 7));
+  fake.ClearReceived();
+  auto pace = [&](std::size_t chunk, int gapMs) {
+    script.readChunk = chunk;
+    script.readGapMs = gapMs;
+    fake.SetScript(script);
+  };
+  pace(4096, 100);
+  const std::string data(16u << 20, 'S');
+  auto written = std::async(std::launch::async, [&] { return PrintDirect(data.c_str()); });
+  std::this_thread::sleep_for(std::chrono::seconds(5));
+  pace(1024, 2000);  // 1 KB every 2 s
+  const bool ended = written.wait_for(std::chrono::seconds(24)) == std::future_status::ready;
+  pace(65536, 0);
+  EXPECT_FALSE(ended) << "the write ended while the printer was reading slowly";
+  EXPECT_EQ(written.get(), 0);
+  ASSERT_TRUE(fake.WaitForBytes(data.size(), 20000));
+  EXPECT_TRUE(fake.Received() == data);
+}
+
+// The same small printer that has stopped reading is still given up after the limit.
+TEST_F(OnRealClock, PrinterThatNeverReadsStillFailsWithinAMinute) {
+  PrinterScript script;
+  script.receiveBuffer = 16 * 1024;
+  FakePrinter fake(FakePrinter::Kind::kTcp, script);
+  ASSERT_EQ(ConnectPrinter(fake.Port().c_str(), 1000), 0);
+  ASSERT_TRUE(fake.WaitForBytes(FakePrinter::HandshakeBytes().size() + 7));
+  script.readLimit = fake.Received().size();
+  fake.SetScript(script);
+  const std::string data(16u << 20, 'N');
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(PrintDirect(data.c_str()), KVR_E_WRITE);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 5000);
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::seconds>(elapsed).count(), 60);
+}
+
+using SerialLine = testing_support::OnVirtualClock<>;
+
+// The limit is the one bound of a device write at every line speed: the port's own write
+// time-out (19200/rate ms a byte, 178 s for a piece of 1024 bytes at 110 bit/s) never outlasts it.
+TEST_F(SerialLine, WriteToALineThatStopsTakingBytesGivesUpWithinTheLimitAtEveryRate) {
+  for (const char* rate : {"110", "9600", "115200"}) {
+    FakePrinter fake(FakePrinter::Kind::kPty);
+    ASSERT_EQ(ConnectPrinter(fake.Port("COM1", rate).c_str(), 1000), 0) << rate;
+    ASSERT_TRUE(fake.WaitForBytes(FakePrinter::HandshakeBytes().size() + 7)) << rate;
+    PrinterScript s = fake.script();
+    s.readLimit = fake.Received().size();
+    fake.SetScript(s);
+    const std::string data(1u << 20, 'L');
+    const plat::DWORD start = plat::GetTickCount();
+    EXPECT_EQ(PrintDirect(data.c_str()), KVR_E_WRITE) << rate;
+    const plat::DWORD elapsed = plat::GetTickCount() - start;
+    EXPECT_GE(elapsed, 5000u) << rate;
+    EXPECT_LE(elapsed, 3 * 5000u + 1500u) << rate;
+    DisconnectPrinter();
+  }
+}
 
 using TcpPeer = testing_support::OnVirtualClock<>;
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "kvrsdk.h"
 #include "fixtures/fake_printer.h"
+#include "kvrsdk.h"
 
 using testing_support::FakePrinter;
 using testing_support::Hex;

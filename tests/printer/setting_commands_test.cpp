@@ -10,12 +10,12 @@
 #include <string>
 
 #include "encoding/convert.h"
+#include "fixtures/fake_printer.h"
 #include "kvrsdk.h"
-#include "platform/codepage.h"
+#include "platform/charset.h"
 #include "platform/seams.h"
 #include "printer/context.h"
 #include "printer/text_data.h"
-#include "fixtures/fake_printer.h"
 
 using testing_support::FakePrinter;
 using testing_support::Hex;
@@ -233,6 +233,44 @@ TEST_F(Settings, CachesAreEmptyAfterReconnecting) {
   Expect(SetConfigOfPrinter(3, 7, 'B', true, 2, false), 0, kConfigBytes, "sent again after reconnecting");
   Expect(SetPaper(100, 200, 1, 3, 4), 0, Block("SL200,4,C,3\rSW100\r", 64), "paper again");
   Expect(SetMargin(10, 20), 0, Block("SM10,20\r", 24), "margin again");
+}
+
+// After a reset or an initialisation the printer is at its defaults: every setting goes out
+// again, while the code table chosen for the text stays. A raw reset through PrintDirect, or a
+// reset that did not go out whole, changes nothing.
+TEST_F(Settings, ResetAndInitializeEmptyTheCaches) {
+  const std::string paper = Block("SL200,4,C,3\rSW100\r", 64);
+  const std::string margin = Block("SM10,20\r", 24);
+  auto sendAll = [&](const std::string& bytes, const std::string& note) {
+    Expect(SetConfigOfPrinter(3, 7, 'B', true, 2, false), 0, bytes.empty() ? "" : kConfigBytes, note + ": config");
+    Expect(SetPaper(100, 200, 1, 3, 4), 0, bytes.empty() ? "" : paper, note + ": paper");
+    Expect(SetMargin(10, 20), 0, bytes.empty() ? "" : margin, note + ": margin");
+  };
+  Expect(SetCharacterSet(1, 19), 0, Block("CS1,19\r", 24), "the Arabic table");
+  sendAll("all", "first time");
+  const struct {
+    std::function<std::int32_t()> reset;
+    std::string bytes;
+    const char* note;
+  } resets[] = {
+      {[] { return ResetPrinter(); }, "~JR\r\n", "reset"},
+      {[] { return InitializePrinter(); }, "@\r", "initialise"},
+  };
+  for (const auto& r : resets) {
+    SendCap cap;
+    plat::test::SetFaultHook(&SendCap::Hook, &cap);
+    Expect(r.reset(), KVR_E_WRITE, r.bytes.substr(0, 1), std::string(r.note) + ": short write");
+    plat::test::SetFaultHook(nullptr, nullptr);
+    sendAll("", std::string(r.note) + " fell short: still remembered");
+    Expect(PrintDirect(r.bytes.c_str()), 0, r.bytes, std::string(r.note) + " through PrintDirect");
+    sendAll("", std::string(r.note) + " sent raw: still remembered");
+    Expect(r.reset(), 0, r.bytes, r.note);
+    sendAll("all", std::string(r.note) + ": every setting goes out again");
+  }
+  EXPECT_EQ(ctx().m_nCodePageId, 19);
+  ASSERT_EQ(PrintDeviceFont(1, 2, 3, 1, 1, 0, 0, u"\u0628\u0627"), 0);
+  Expect(Prints(1, 1), 0, std::string("T1,2,3,1,1,0,0,N,N,'") + "\xA8\xC8 \n'\rP1,1\r",
+         "the text is still shaped for the Arabic table");
 }
 
 TEST_F(Settings, PendingStatusStopsEveryBuilderAndTheCachesStay) {

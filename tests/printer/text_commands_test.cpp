@@ -6,11 +6,11 @@
 #include <cstring>
 #include <string>
 
+#include "fixtures/connected_printer.h"
+#include "fixtures/fake_printer.h"
 #include "kvrsdk.h"
 #include "platform/seams.h"
 #include "printer/context.h"
-#include "fixtures/connected_printer.h"
-#include "fixtures/fake_printer.h"
 
 using testing_support::FailSends;
 using testing_support::FakePrinter;
@@ -21,7 +21,6 @@ namespace {
 
 class TextCommands : public testing_support::ConnectedPrinterTest {
  protected:
-
 };
 
 TEST_F(TextCommands, DeviceFontValues) {
@@ -53,7 +52,7 @@ TEST_F(TextCommands, DeviceFontValues) {
       {{INT_MIN, INT_MAX, 97, 1, 1, 0, 0}, u"x", "T-2147483648,2147483647,a,1,1,0,0,N,N,'x'\r", "position unbounded"},
       {{5, 6, 1, 1, 1, 0, 0}, u"", "T5,6,1,1,1,0,0,N,N,''\r", "empty text"},
       {{5, 6, 1, 1, 1, 0, 0}, nullptr, "T5,6,1,1,1,0,0,N,N,''\r", "NULL text is empty"},
-      {{5, 6, 1, 1, 1, 0, 0}, u"e\u0301'", "T5,6,1,1,1,0,0,N,N,'\xE9''\r", "text converted, passed as it is"},
+      {{5, 6, 1, 1, 1, 0, 0}, u"e\u0301!", "T5,6,1,1,1,0,0,N,N,'\xE9!'\r", "text converted, passed as it is"},
   };
   for (const Case& c : cases) {
     const std::int32_t* v = c.v;

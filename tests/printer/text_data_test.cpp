@@ -7,12 +7,12 @@
 #include <memory>
 #include <string>
 
-#include "fixtures/conversion.h"
 #include "encoding/convert.h"
-#include "platform/codepage.h"
+#include "fixtures/conversion.h"
+#include "fixtures/fake_printer.h"
+#include "platform/charset.h"
 #include "platform/seams.h"
 #include "printer/context.h"
-#include "fixtures/fake_printer.h"
 
 using testing_support::Hex;
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/fake_printer.h"
+#include "fixtures/picture_files.h"
 #include "kvrsdk.h"
 #include "platform/clock.h"
 #include "platform/device.h"
@@ -14,7 +16,6 @@
 #include "printer/connection.h"
 #include "printer/context.h"
 #include "printer/transport.h"
-#include "fixtures/fake_printer.h"
 
 extern "C" int ioctl(int fd, unsigned long request, ...) noexcept;
 
@@ -83,6 +84,50 @@ TEST_F(Transport, PtyPassesEveryByteValueUnchangedBothWays) {
   for (int i = 0; i < 20 && got < 256; ++i) got += Read(*DORODEZIVUZ, back + got, 256 - got, 0);
   ASSERT_EQ(got, 256);
   EXPECT_EQ(std::string(back, 256), all) << Hex(std::string(back, 256));
+}
+
+// A terminal keeps the kernel's cooked defaults until it is opened: CR LF for a line feed, echo,
+// answers held until a line end, CR read as LF, 0x11 and 0x13 taken as flow control. A label and
+// a raster that hold those bytes, and status answers that are those bytes, must pass unchanged
+// whether the terminal is named by its path or by a COMn link.
+TEST_F(Transport, TerminalInTheKernelsDefaultSettingsPassesEveryByteUnchanged) {
+  pictures::TempDir dir;
+  std::vector<std::uint32_t> pixels;
+  for (unsigned b : {0x0Au, 0x0Du, 0x11u, 0x13u})
+    for (int bit = 7; bit >= 0; --bit) pixels.push_back((b >> bit) & 1u ? 0x000000u : 0xFFFFFFu);
+  const std::u16string picture = pictures::U16(dir.Write("rows.bmp", pictures::Bmp24(32, 1, pixels)));
+  const std::string expected = std::string("T10,13,1,1,1,0,0,N,N,'a\nbc\x11\x13'\r") + "P1,1\r" +
+                               std::string("LD\x0A\x00\x0D\x00\x04\x00\x01\x00\x0A\x0D\x11\x13\r", 15);
+  const struct {
+    bool byPath;
+    unsigned speed;  // 0: the line keeps its speed
+    const char* note;
+  } rows[] = {
+      {true, 0, "named by its path: the rate after it is ignored"},
+      {false, 9600, "a COMn link: the rate is set"},
+  };
+  for (const auto& row : rows) {
+    PrinterScript script;
+    script.cookedPty = true;
+    script.statusAnswers = {0x0D, 0x13, 0x11};
+    FakePrinter fake(FakePrinter::Kind::kPty, script);
+    const unsigned before = LineSpeed(fake.ptyDeviceFd());
+    const std::string path = fake.ptyPath() + ":9600";
+    const std::u16string port = row.byPath ? std::u16string(path.begin(), path.end()) : fake.Port("COM1", "9600");
+    ASSERT_EQ(ConnectPrinter(port.c_str(), 1000), 0) << row.note;
+    EXPECT_EQ(DORODEZIVUZ->m_nModel, 1201) << row.note;
+    fake.ClearReceived();
+    ASSERT_EQ(PrintDeviceFont(10, 13, 1, 1, 1, 0, 0, u"a\nbc\x11\x13"), 0) << row.note;
+    ASSERT_EQ(Prints(1, 1), 0) << row.note;
+    ASSERT_EQ(PrintImage(10, 13, picture.c_str(), false, false), 0) << row.note;
+    fake.WaitForBytes(expected.size());
+    EXPECT_EQ(Hex(fake.Received()), Hex(expected)) << row.note;
+    EXPECT_EQ(CheckPrinterStatus(), 0x0C) << row.note;
+    EXPECT_EQ(CheckPrinterStatus(), 0x10) << row.note;
+    EXPECT_EQ(CheckPrinterStatus(), 0x10) << row.note;
+    EXPECT_EQ(LineSpeed(fake.ptyDeviceFd()), row.speed ? row.speed : before) << row.note;
+    DisconnectPrinter();
+  }
 }
 
 TEST_F(Transport, PortInUseCannotBeOpenedTwice) {

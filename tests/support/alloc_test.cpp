@@ -51,9 +51,7 @@ TEST(Alloc, GrowKeepsTextAndZeroFill) {
   SecureDeleteStringA(&a);
 }
 
-TEST(Alloc, HugeWideRequestFails) {
-  EXPECT_THROW(NewStringW(0x7FFFFFFF), std::bad_alloc);
-}
+TEST(Alloc, HugeWideRequestFails) { EXPECT_THROW(NewStringW(0x7FFFFFFF), std::bad_alloc); }
 
 TEST(Alloc, ZeroFilledBlocks) {
   void* p = nullptr;

@@ -12,9 +12,7 @@ using testing_support::Hex;
 
 namespace {
 
-std::string Held(const CByteBuffer& b) {
-  return std::string(reinterpret_cast<const char*>(b.GetData()), b.GetCount());
-}
+std::string Held(const CByteBuffer& b) { return std::string(reinterpret_cast<const char*>(b.GetData()), b.GetCount()); }
 
 // Every byte of the block behind the held ones is zero.
 ::testing::AssertionResult ZeroTail(const CByteBuffer& b) {

@@ -1,8 +1,8 @@
-#include "fixtures/temp_dir.h"
 #include "support/file_finder.h"
+#include "fixtures/temp_dir.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,10 +41,8 @@ TEST(FileFinder, RootOfThePattern) {
     const char* root;
     const char* note;
   } rows[] = {
-      {u"\\Temp\\*.log", "\\Temp", "directory part"},
-      {u"\\*.*", "\\", "root directory"},
-      {nullptr, "\\", "NULL lists the root"},
-      {u"*.log", "", "no directory"},
+      {u"\\Temp\\*.log", "\\Temp", "directory part"},  {u"\\*.*", "\\", "root directory"},
+      {nullptr, "\\", "NULL lists the root"},          {u"*.log", "", "no directory"},
       {u"a/b\\c/*.log", "a/b\\c", "either separator"},
   };
   for (const Row& r : rows) {

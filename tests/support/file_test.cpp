@@ -1,11 +1,10 @@
-#include "fixtures/temp_dir.h"
 #include "support/file.h"
+#include "fixtures/temp_dir.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
 
 #include <filesystem>
 #include <fstream>
@@ -93,12 +92,8 @@ TEST_F(FileTest, WholeFileAndPartReads) {
     std::int64_t offset, count, expected;
     const char* note;
   } rows[] = {
-      {0, 50, 50, "whole"},
-      {10, 100, 40, "clipped to the size"},
-      {10, 5, 5, "inside"},
-      {50, 10, 0, "at the end"},
-      {60, 10, 0, "beyond the end reads nothing"},
-      {-1, 10, 0, "negative offset"},
+      {0, 50, 50, "whole"},         {10, 100, 40, "clipped to the size"},        {10, 5, 5, "inside"},
+      {50, 10, 0, "at the end"},    {60, 10, 0, "beyond the end reads nothing"}, {-1, 10, 0, "negative offset"},
       {0, -5, 0, "negative count"},
   };
   for (const Row& r : rows) {

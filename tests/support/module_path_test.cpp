@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/seams.h"
 #include "platform/files.h"
+#include "platform/seams.h"
 
 namespace {
 
@@ -19,11 +19,11 @@ struct ModulePathOverride {
 TEST(ModulePath, DerivedNames) {
   struct Row {
     const char16_t* exe;
-    const char16_t* name;       // GetModulePath(false)
-    const char16_t* title;      // GetModuleTitle
-    const char16_t* fullTitle;  // GetModuleFileTitle(true, false)
+    const char16_t* name;           // GetModulePath(false)
+    const char16_t* title;          // GetModuleTitle
+    const char16_t* fullTitle;      // GetModuleFileTitle(true, false)
     const char16_t* fileTitleKeep;  // GetModuleFileTitle(false, true)
-    const char16_t* directory;  // GetModuleDirectory
+    const char16_t* directory;      // GetModuleDirectory
     const char* note;
   } rows[] = {
       {u"\\Windows\\app.exe", u"app.exe", u"app", u"\\Windows\\app", u"app.exe", u"\\Windows", "usual"},

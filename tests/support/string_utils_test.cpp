@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/codepage.h"
+#include "platform/charset.h"
 #include "platform/cstr.h"
 #include "support/alloc.h"
 
@@ -45,16 +45,11 @@ TEST(StringUtilsTest, HexAndNumberTests) {
     const char* text;
     bool hexString, hexDigits, hexDigitsSpaced, hexWord, number, alphaNumeric;
   } cases[] = {
-      {"0A1b", true, true, true, true, false, true},
-      {"0A 1B", true, false, true, false, false, false},
-      {"0A1", false, true, true, false, false, true},
-      {"0G", false, false, false, false, false, true},
-      {"", true, true, true, false, true, true},
-      {"1 2 ", true, false, true, true, false, false},
-      {"-12", false, false, false, false, true, true},
-      {"-", false, false, false, false, true, true},
-      {"1-2", false, false, false, false, false, false},
-      {"-a1", false, false, false, false, false, true},
+      {"0A1b", true, true, true, true, false, true},      {"0A 1B", true, false, true, false, false, false},
+      {"0A1", false, true, true, false, false, true},     {"0G", false, false, false, false, false, true},
+      {"", true, true, true, false, true, true},          {"1 2 ", true, false, true, true, false, false},
+      {"-12", false, false, false, false, true, true},    {"-", false, false, false, false, true, true},
+      {"1-2", false, false, false, false, false, false},  {"-a1", false, false, false, false, false, true},
       {"12.5", false, false, false, false, false, false},
   };
   for (const Case& c : cases) {
@@ -162,7 +157,8 @@ TEST(StringUtilsTest, BcdAndDigits) {
     char* out = nullptr;
     IntToBCD(c.value, &out, c.digits);
     ASSERT_NE(out, nullptr) << c.value;
-    EXPECT_EQ(Hex(out, static_cast<int>(c.bytes.size()) + 1), Hex(c.bytes.c_str(), static_cast<int>(c.bytes.size()) + 1))
+    EXPECT_EQ(Hex(out, static_cast<int>(c.bytes.size()) + 1),
+              Hex(c.bytes.c_str(), static_cast<int>(c.bytes.size()) + 1))
         << c.value << ", with the block's final zero";
     delete[] out;
   }
@@ -205,8 +201,8 @@ TEST(StringUtilsTest, DigitsToInt) {
       {"2147483647", 0, 0, 2147483647},
       {"2147483648", 0, -1, 2147483647},
       {"99999999999999", 0, -1, 2147483647},
-      {"5", 4, 0, 9},     // the value given is added to the first digit
-      {"12", 3, 0, 42},   // (3 + 1) * 10 + 2
+      {"5", 4, 0, 9},    // the value given is added to the first digit
+      {"12", 3, 0, 42},  // (3 + 1) * 10 + 2
   };
   for (const Case& c : cases) {
     int value = c.start;
@@ -361,9 +357,10 @@ TEST(PlatformCStrTest, ClassesAndParsing) {
     int c;
     bool digit, space, alpha;
   } classes[] = {
-      {'0', true, false, false}, {'9', true, false, false}, {' ', false, true, false},  {'\t', false, true, false},
-      {'\r', false, true, false}, {'\v', false, true, false}, {'A', false, false, true}, {'z', false, false, true},
-      {'_', false, false, false}, {0xA0, false, false, false}, {0xC0, false, false, false}, {-1, false, false, false},
+      {'0', true, false, false},    {'9', true, false, false},   {' ', false, true, false},
+      {'\t', false, true, false},   {'\r', false, true, false},  {'\v', false, true, false},
+      {'A', false, false, true},    {'z', false, false, true},   {'_', false, false, false},
+      {0xA0, false, false, false},  {0xC0, false, false, false}, {-1, false, false, false},
       {0x130, false, false, false},
   };
   for (const Class& c : classes) {
@@ -379,8 +376,8 @@ TEST(PlatformCStrTest, ClassesAndParsing) {
     int integer;
     double real;
   } parses[] = {
-      {" \t-12x", -12, -12.0}, {"+7", 7, 7.0},   {"3.5e1", 3, 35.0}, {".5", 0, 0.5},
-      {"x1", 0, 0.0},          {"", 0, 0.0},     {"--1", 0, 0.0},    {"-2147483649", INT32_MIN, -2147483649.0},
+      {" \t-12x", -12, -12.0}, {"+7", 7, 7.0},     {"3.5e1", 3, 35.0}, {".5", 0, 0.5},
+      {"x1", 0, 0.0},          {"", 0, 0.0},       {"--1", 0, 0.0},    {"-2147483649", INT32_MIN, -2147483649.0},
       {"1e999", 1, HUGE_VAL},  {"1e-999", 1, 0.0},
   };
   for (const Parse& p : parses) {

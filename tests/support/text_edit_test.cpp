@@ -116,8 +116,8 @@ TYPED_TEST(TextEditTest, InPlaceEditsKeepTheZeroTail) {
       {"Replace characters", "abca", [](Text& t) { t.Replace(T('a'), T('z')); }, "zbcz"},
       {"Replace with a zero character", "abca", [](Text& t) { t.Replace(T('a'), T(0)); }, "abca"},
       {"Replace shorter", "abcab", [](Text& t) { t.Replace(kAB.c_str(), kX.c_str()); }, "xcx"},
-      {"Replace longer, inserted text not searched again", "aa",
-       [](Text& t) { t.Replace(kA.c_str(), kAA.c_str()); }, "aaaa"},
+      {"Replace longer, inserted text not searched again", "aa", [](Text& t) { t.Replace(kA.c_str(), kAA.c_str()); },
+       "aaaa"},
       {"Replace same length", "abcab", [](Text& t) { t.Replace(kAB.c_str(), kXY.c_str()); }, "xycxy"},
       {"Replace by a longer text", "a.b.c", [](Text& t) { t.Replace(Text(T('.')), Text(kLong.c_str())); },
        "a<long>b<long>c"},
@@ -312,20 +312,13 @@ TEST(TextEditNumbersTest, NarrowAndWideRead) {
     double wideDouble;
     bool toBool;
   } cases[] = {
-      {"42abc", 42, 42, 42, true},
-      {"", -1, -1.0, -1.0, true},
-      {"  -17", -17, -17, -17, true},
-      {"+8", 8, 8, 8, true},
-      {"2.75", 2, 2.75, 2.0, true},
-      {"-1.5e2x", -1, -150.0, -1.0, true},
-      {"abc", 0, 0, 0, true},
-      {"99999999999", 2147483647, 99999999999.0, 2147483647.0, true},
-      {"false", 0, 0, 0, false},
-      {"False", 0, 0, 0, false},
-      {"FALSE", 0, 0, 0, false},
-      {"0", 0, 0, 0, false},
-      {"FaLse", 0, 0, 0, true},
-      {"no", 0, 0, 0, true},
+      {"42abc", 42, 42, 42, true},    {"", -1, -1.0, -1.0, true},
+      {"  -17", -17, -17, -17, true}, {"+8", 8, 8, 8, true},
+      {"2.75", 2, 2.75, 2.0, true},   {"-1.5e2x", -1, -150.0, -1.0, true},
+      {"abc", 0, 0, 0, true},         {"99999999999", 2147483647, 99999999999.0, 2147483647.0, true},
+      {"false", 0, 0, 0, false},      {"False", 0, 0, 0, false},
+      {"FALSE", 0, 0, 0, false},      {"0", 0, 0, 0, false},
+      {"FaLse", 0, 0, 0, true},       {"no", 0, 0, 0, true},
       {"false ", 0, 0, 0, true},
   };
   for (const Case& c : cases) {
@@ -350,9 +343,9 @@ TYPED_TEST(TextEditTest, ZeroPad) {
     const char* before;
     const char* after;
   } cases[] = {
-      {'d', 5, "42", "00042"}, {'x', 4, "ff", "00ff"}, {'X', 3, "A", "00A"}, {'i', 2, "7", "07"},
-      {'u', 4, "-5", "00-5"},  {'s', 5, "42", "42"},   {'d', 2, "42", "42"}, {'d', -3, "42", "42"},
-      {'d', 3, "", "000"},
+      {'d', 5, "42", "00042"}, {'x', 4, "ff", "00ff"}, {'X', 3, "A", "00A"},
+      {'i', 2, "7", "07"},     {'u', 4, "-5", "00-5"}, {'s', 5, "42", "42"},
+      {'d', 2, "42", "42"},    {'d', -3, "42", "42"},  {'d', 3, "", "000"},
   };
   for (const Case& c : cases) {
     T buf[8] = {};

@@ -43,10 +43,14 @@ TYPED_TEST(TextListTest, EditsByIndexAndText) {
     void (*op)(List&);
     Items3 expected;
   } cases[] = {
-      {"Add keeps the text up to its first zero", {}, [](List& l) { l.Add(Make<T>(std::string("ab\0cd", 5))); },
+      {"Add keeps the text up to its first zero",
+       {},
+       [](List& l) { l.Add(Make<T>(std::string("ab\0cd", 5))); },
        {"ab"}},
       {"Add of an empty text adds an element", {"a"}, [](List& l) { l.Add(CTextT<T>()); }, {"a", ""}},
-      {"InsertAt the count goes to the head", {"a", "b"}, [](List& l) { l.InsertAt(2, Make<T>("x")); },
+      {"InsertAt the count goes to the head",
+       {"a", "b"},
+       [](List& l) { l.InsertAt(2, Make<T>("x")); },
        {"x", "a", "b"}},
       {"InsertAt inside", {"a", "b"}, [](List& l) { l.InsertAt(1, Make<T>("x")); }, {"a", "x", "b"}},
       {"InsertAt negative goes to the head", {"a"}, [](List& l) { l.InsertAt(-4, Make<T>("x")); }, {"x", "a"}},
@@ -56,15 +60,20 @@ TYPED_TEST(TextListTest, EditsByIndexAndText) {
       {"RemoveAt", {"a", "b", "c"}, [](List& l) { l.RemoveAt(1); }, {"a", "c"}},
       {"RemoveAt outside changes nothing", {"a", "b"}, [](List& l) { l.RemoveAt(5); }, {"a", "b"}},
       {"RemoveAt negative changes nothing", {"a", "b"}, [](List& l) { l.RemoveAt(-1); }, {"a", "b"}},
-      {"Remove takes the first equal element", {"a", "b", "b"}, [](List& l) { l.Remove(Make<T>("b")); },
-       {"a", "b"}},
+      {"Remove takes the first equal element", {"a", "b", "b"}, [](List& l) { l.Remove(Make<T>("b")); }, {"a", "b"}},
       {"Remove of a missing text", {"a", "b"}, [](List& l) { l.Remove(Make<T>("z")); }, {"a", "b"}},
       {"RemoveAll", {"a", "b"}, [](List& l) { l.RemoveAll(); }, {}},
-      {"Append a list", {"a"}, [](List& l) { l.Append(ListOf<T>({"b", "c"})); }, {"a", "b", "c"}},
+      {"Append a list",
+       {"a"},
+       [](List& l) {
+         l.Append(ListOf<T>({"b", "c"}));
+       },
+       {"a", "b", "c"}},
       {"Append to itself doubles", {"a", "b"}, [](List& l) { l.Append(l); }, {"a", "b", "a", "b"}},
       {"+= a list to itself doubles", {"a", "b"}, [](List& l) { l += l; }, {"a", "b", "a", "b"}},
       {"+= a text adds", {"a"}, [](List& l) { l += Make<T>("b"); }, {"a", "b"}},
-      {"assignment to itself changes nothing", {"a", "b"},
+      {"assignment to itself changes nothing",
+       {"a", "b"},
        [](List& l) {
          List& same = l;
          l = same;

@@ -345,10 +345,14 @@ TEST(TextOtherWidth, ConvertsAndReleases) {
   CTextW w(u"\u00e9A");
   const char* a = w.GetOtherWidth(1252);
   ASSERT_NE(a, nullptr);
-  EXPECT_EQ(std::string(a), "\xe9" "A");
+  EXPECT_EQ(std::string(a),
+            "\xe9"
+            "A");
   const char* again = w.GetOtherWidth(1252);
   ASSERT_NE(again, nullptr);
-  EXPECT_EQ(std::string(again), "\xe9" "A");
+  EXPECT_EQ(std::string(again),
+            "\xe9"
+            "A");
 
   CTextA n("\xe9");
   const char16_t* wide = n.GetOtherWidth(1252);

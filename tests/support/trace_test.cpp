@@ -1,8 +1,8 @@
-#include "fixtures/temp_dir.h"
 #include "support/trace.h"
+#include "fixtures/temp_dir.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/seams.h"
+#include "fixtures/fake_printer.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/seams.h"
 #include "platform/utf.h"
-#include "fixtures/fake_printer.h"
 
 namespace fs = std::filesystem;
 
@@ -282,9 +282,7 @@ TEST_F(TraceTest, SizeAndAgeReplaceTheFile) {
   for (const auto& r : rows) {
     fs::remove_all("Log");
     fs::create_directory("Log");
-    {
-      std::ofstream old("Log/app_0101_0000.log", std::ios::binary);
-    }
+    { std::ofstream old("Log/app_0101_0000.log", std::ios::binary); }
     // Sparse: the zeros take no disk space.
     fs::resize_file("Log/app_0101_0000.log", r.oldSize);
     TraceInit(1, CTextW(u"app"), CTextW(u"Log"), false);
@@ -394,9 +392,9 @@ TEST_F(TraceTest, DebugHex) {
   DebugHex(u"f", 5, nullptr, 3, u"none");
   const auto lines = Lines(Text(OnlyFile("Log")));
   const std::vector<std::string> expected = {
-      "f(1) DEBUGHEX : buf = 01 AB FF \r\n", "\r\n", "f(2) DEBUGHEX : 01 AB FF \r\n", "\r\n",
-      "f(3) DEBUGHEX : 01 AB FF \r\n",      "\r\n", "f(4) DEBUGHEX : 100%s = 01 \r\n", "\r\n",
-      "f(5) DEBUGHEX : none = \r\n",       "\r\n",
+      "f(1) DEBUGHEX : buf = 01 AB FF \r\n", "\r\n", "f(2) DEBUGHEX : 01 AB FF \r\n",   "\r\n",
+      "f(3) DEBUGHEX : 01 AB FF \r\n",       "\r\n", "f(4) DEBUGHEX : 100%s = 01 \r\n", "\r\n",
+      "f(5) DEBUGHEX : none = \r\n",         "\r\n",
   };
   ASSERT_EQ(lines.size(), expected.size());
   for (std::size_t i = 0; i < lines.size(); i += 2) {

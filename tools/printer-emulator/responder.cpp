@@ -1,18 +1,22 @@
 #include "responder.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace printer_sim {
 namespace {
 
 const char* const kTokens[] = {"^PI0", "*MBR1,3"};
 
-bool IsPrefixOfToken(const std::string& s) {
-  for (const char* t : kTokens) {
-    const std::string token(t);
-    if (s.size() < token.size() && token.compare(0, s.size(), s) == 0) return true;
-  }
-  return false;
+bool StartsWith(const char* p, std::size_t n, const char* token) {
+  const std::size_t t = std::strlen(token);
+  return n >= t && std::memcmp(p, token, t) == 0;
+}
+
+// The bytes so far are the start of token but not all of it.
+bool IsPartOf(const char* p, std::size_t n, const char* token) {
+  const std::size_t t = std::strlen(token);
+  return n < t && std::memcmp(p, token, n) == 0;
 }
 
 }  // namespace
@@ -36,80 +40,104 @@ void QueryScanner::Feed(const std::uint8_t* data, std::size_t size, const std::f
   }
 }
 
-void CommandSplitter::Feed(const std::uint8_t* data, std::size_t size, const std::function<void(Command&&)>& onCommand) {
+void CommandSplitter::Emit(std::size_t length, const std::function<void(Command&&)>& onCommand) {
+  Command c;
+  c.bytes.assign(pending_, head_, length);
+  head_ += length;
+  kind_ = Kind::kUnknown;
+  scanned_ = 0;
+  produced_ = 0;
+  onCommand(std::move(c));
+}
+
+void CommandSplitter::Feed(const std::uint8_t* data, std::size_t size,
+                           const std::function<void(Command&&)>& onCommand) {
   pending_.append(reinterpret_cast<const char*>(data), size);
   for (;;) {
-    if (pending_.empty()) return;
-    if (pending_[0] == '\0') {
-      std::size_t n = 0;
-      while (n < pending_.size() && pending_[n] == '\0') ++n;
-      if (n == pending_.size()) return;  // the run may go on
-      Command c;
-      c.bytes = pending_.substr(0, n);
-      pending_.erase(0, n);
-      onCommand(std::move(c));
-      continue;
-    }
-    if (pending_.compare(0, 2, "LD") == 0 || pending_.compare(0, 3, "LCR") == 0) {
-      const int r = TryRaster(onCommand, false);
-      if (r > 0) continue;
-      if (r == 0) return;
-    }
-    bool token = false;
-    for (const char* t : kTokens) {
-      const std::string s(t);
-      if (pending_.compare(0, s.size(), s) == 0) {
-        Command c;
-        c.bytes = s;
-        pending_.erase(0, s.size());
-        onCommand(std::move(c));
-        token = true;
+    const std::size_t left = pending_.size() - head_;
+    if (left == 0) break;
+    const char* p = pending_.data() + head_;
+    if (kind_ == Kind::kUnknown) {
+      if (p[0] == '\0') {
+        kind_ = Kind::kZeros;
+      } else if (StartsWith(p, left, "LD") || StartsWith(p, left, "LCR")) {
+        kind_ = Kind::kRaster;
+      } else if (IsPartOf(p, left, "LD") || IsPartOf(p, left, "LCR")) {
         break;
+      } else {
+        const char* token = nullptr;
+        bool partial = false;
+        for (const char* t : kTokens) {
+          if (StartsWith(p, left, t)) token = t;
+          if (IsPartOf(p, left, t)) partial = true;
+        }
+        if (token != nullptr) {
+          Emit(std::strlen(token), onCommand);
+          continue;
+        }
+        if (partial) break;
+        kind_ = Kind::kLine;
       }
     }
-    if (token) continue;
-    if (IsPrefixOfToken(pending_)) return;
-    // A command runs to its CR; value bytes inside it may be zero ("SF\x00\r").
-    const std::size_t end = pending_.find('\r');
-    if (end == std::string::npos) {
-      if (pending_.size() < (1u << 20)) return;
-      Command c;
-      c.bytes.swap(pending_);
-      onCommand(std::move(c));
-      return;
+    if (kind_ == Kind::kZeros) {
+      std::size_t n = scanned_;
+      while (n < left && p[n] == '\0') ++n;
+      scanned_ = n;
+      if (n == left) break;  // the run may go on
+      Emit(n, onCommand);
+      continue;
     }
-    std::size_t take = end + 1;
-    if (take < pending_.size() && pending_[take] == '\n') ++take;
-    Command c;
-    c.bytes = pending_.substr(0, take);
-    pending_.erase(0, take);
-    onCommand(std::move(c));
+    if (kind_ == Kind::kRaster) {
+      const int r = TryRaster(onCommand);
+      if (r > 0) continue;
+      if (r == 0) break;
+      kind_ = Kind::kLine;  // stays so: more bytes cannot make these a raster
+      scanned_ = 0;
+      produced_ = 0;
+    }
+    // A command runs to its CR; value bytes inside it may be zero ("SF\x00\r").
+    const std::size_t cr = pending_.find('\r', head_ + scanned_);
+    if (cr == std::string::npos) {
+      scanned_ = left;
+      if (left < (1u << 20)) break;
+      Emit(left, onCommand);
+      continue;
+    }
+    std::size_t take = cr - head_ + 1;
+    if (take < left && p[take] == '\n') ++take;
+    Emit(take, onCommand);
+  }
+  // Each byte moves at most once: what stays is the start of one unfinished command.
+  if (head_ > 0) {
+    pending_.erase(0, head_);
+    head_ = 0;
   }
 }
 
 void CommandSplitter::Finish(const std::function<void(Command&&)>& onCommand) {
-  if (!pending_.empty() && (pending_.compare(0, 2, "LD") == 0 || pending_.compare(0, 3, "LCR") == 0)) {
-    if (TryRaster(onCommand, true) > 0 && pending_.empty()) return;
-  }
-  if (pending_.empty()) return;
-  Command c;
-  c.bytes.swap(pending_);
-  onCommand(std::move(c));
+  if (head_ < pending_.size()) Emit(pending_.size() - head_, onCommand);
+  pending_.clear();
+  head_ = 0;
 }
 
 std::string Escape(const std::string& bytes) {
   std::string out;
+  out.reserve(bytes.size());
   char hex[40];
   for (std::size_t i = 0; i < bytes.size();) {
     const auto b = static_cast<unsigned char>(bytes[i]);
-    std::size_t run = 1;
-    while (i + run < bytes.size() && bytes[i + run] == bytes[i]) ++run;
     const bool printable = b >= 0x20 && b < 0x7F;
-    if (!printable && run > 4) {
-      std::snprintf(hex, sizeof hex, "\\x%02X*%zu", b, run);
-      out += hex;
-      i += run;
-      continue;
+    if (!printable) {
+      // Only runs of non-printable bytes are shortened; a long one is taken whole, so no byte is
+      // counted twice.
+      std::size_t run = 1;
+      while (i + run < bytes.size() && bytes[i + run] == bytes[i]) ++run;
+      if (run > 4) {
+        std::snprintf(hex, sizeof hex, "\\x%02X*%zu", b, run);
+        out += hex;
+        i += run;
+        continue;
+      }
     }
     if (b == '\\') {
       out += "\\\\";

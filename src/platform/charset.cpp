@@ -1,5 +1,5 @@
 // Code-page conversion on ICU.
-#include "platform/codepage.h"
+#include "platform/charset.h"
 
 #include <clocale>
 #include <cstdio>
@@ -10,14 +10,15 @@
 #include <string>
 #include <vector>
 
+#include <unicode/uchar.h>
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
-#include <unicode/uchar.h>
 #include <unicode/unorm2.h>
 #include <unicode/uset.h>
 #include <unicode/utf16.h>
 
 #include "platform/seams.h"
+#include "platform/wipe.h"
 
 namespace plat {
 namespace {
@@ -29,7 +30,7 @@ struct CachedConverter {
   UConverter* cnv = nullptr;
   USet* encodable = nullptr;  // built on first use by the composition check
   bool utf8 = false;
-  bool singleByte = false;  // every code point gives exactly one byte, the default one included
+  bool singleByte = false;   // every code point gives exactly one byte, the default one included
   bool usedDefault = false;  // set by the noting callback during one call
   int callback = 0;          // installed from-Unicode callback: kSubstituting, kNoting or kSkipping
   char subst = 0;            // the default character last given to ICU, 0 before the first
@@ -232,7 +233,7 @@ class WipedUnits {
     if (test::AllocationRefused(bytes)) throw std::bad_alloc();
     m_units.reset(new UChar[capacity == 0 ? 1 : capacity]);
   }
-  ~WipedUnits() { explicit_bzero(m_units.get(), (m_capacity == 0 ? 1 : m_capacity) * sizeof(UChar)); }
+  ~WipedUnits() { SecureZero(m_units.get(), (m_capacity == 0 ? 1 : m_capacity) * sizeof(UChar)); }
   WipedUnits(const WipedUnits&) = delete;
   WipedUnits& operator=(const WipedUnits&) = delete;
 
@@ -264,7 +265,11 @@ int ComposeForCodePage(CachedConverter& c, const WCHAR* text, int length, UChar*
   int i = 0;
   while (i < length) {
     UChar32 cp;
+    // ICU's macro compares a unit with a code point; the unit is never negative.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsign-conversion"
     U16_NEXT(text, i, length, cp);
+#pragma GCC diagnostic pop
     if (U_SUCCESS(err) && base >= 0 && !blocked && u_getCombiningClass(cp) != 0) {
       const UChar32 composed = unorm2_composePair(nfc, base, cp);
       if (composed >= 0 && Encodable(c, composed)) {
@@ -407,8 +412,9 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, const WCHAR* text, int lengt
     if (usedDefault) *usedDefault = c->usedDefault ? TRUE : FALSE;
     return (err == U_BUFFER_OVERFLOW_ERROR || U_SUCCESS(err)) ? n : 0;
   }
-  // The conversion proper; a zero byte follows the output where there is room for one, as it
-  // always has. A complete conversion leaves the converter reset; only a failed one must be.
+  // The conversion proper; a zero byte follows the output where there is room for one, which
+  // callers that size for the terminator rely on. A complete conversion leaves the converter
+  // reset; only a failed one must be.
   char* target = out;
   const UChar* source = src;
   ucnv_fromUnicode(c->cnv, &target, out + outSize, &source, src + length, nullptr, TRUE, &err);

@@ -2,12 +2,11 @@
 #include <png.h>
 
 #include <csetjmp>
-#include <cstring>
-#include <vector>
 
-#include "platform/picture_codecs.h"
+#include "image/decode/decode.h"
+#include "image/picture_buffer.h"
 
-namespace plat::codec {
+namespace image::decode {
 namespace {
 
 void ReadData(png_structp png, png_bytep out, png_size_t count) {
@@ -34,8 +33,12 @@ bool Open(Reader& r, const std::uint8_t* data, std::size_t size) {
   if (r.info == nullptr) return false;
   r.src = MemorySource{data, size, 0};
   png_set_read_fn(r.png, &r.src, ReadData);
-  // Text and other ancillary chunks are never needed; their size is capped.
+  // Text and other ancillary chunks are never needed: skipped (read through, not kept), none but
+  // tRNS is allocated, and none of them changes the pixels asked for here. A size cap alone would
+  // not do: past it libpng only warns, then allocates and clears what the chunk declares, however
+  // little of it the file holds. The cap stays for what libpng still keeps.
   png_set_chunk_malloc_max(r.png, 8u << 20);
+  png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
   return true;
 }
 
@@ -53,7 +56,7 @@ void OverWhite(std::uint8_t* row, int width) {
 }
 
 // The decoding proper; errors come back by longjmp, so the row belongs to the caller.
-bool Run(Reader& r, PictureBytes<std::uint8_t>& row, PixelSink& sink) {
+bool Run(Reader& r, PictureBuffer& rowMemory, PixelSink& sink) {
   if (setjmp(png_jmpbuf(r.png)) != 0) return false;
   png_read_info(r.png, r.info);
   const png_uint_32 w = png_get_image_width(r.png, r.info);
@@ -75,21 +78,27 @@ bool Run(Reader& r, PictureBytes<std::uint8_t>& row, PixelSink& sink) {
   if (!alpha) png_set_filler(r.png, 0xFF, PNG_FILLER_AFTER);
   png_read_update_info(r.png, r.info);
   const std::size_t rowBytes = static_cast<std::size_t>(w) * 4;
-  if (png_get_rowbytes(r.png, r.info) != rowBytes || !AllocateRow(row, rowBytes)) return false;
-  auto* px = reinterpret_cast<const std::uint32_t*>(row.data());
+  if (png_get_rowbytes(r.png, r.info) != rowBytes) return false;
+  std::uint8_t* row = rowMemory.ReserveZeroed(rowBytes);
+  if (row == nullptr) return false;
+  auto* px = reinterpret_cast<const std::uint32_t*>(row);
   if (!interlaced) {
     for (png_uint_32 y = 0; y < h; ++y) {
-      png_read_row(r.png, row.data(), nullptr);
-      if (alpha) OverWhite(row.data(), static_cast<int>(w));
+      png_read_row(r.png, row, nullptr);
+      if (alpha) OverWhite(row, static_cast<int>(w));
       sink.PutRow(px);
     }
   } else {
     for (int pass = 0; pass < 7; ++pass) {
+      // libpng's pass macros mix int and unsigned arithmetic; the results are small and positive.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsign-conversion"
       const png_uint_32 cols = PNG_PASS_COLS(w, pass), rows = PNG_PASS_ROWS(h, pass);
+#pragma GCC diagnostic pop
       if (cols == 0 || rows == 0) continue;  // libpng skips empty passes too
       for (png_uint_32 k = 0; k < rows; ++k) {
-        png_read_row(r.png, row.data(), nullptr);
-        if (alpha) OverWhite(row.data(), static_cast<int>(cols));
+        png_read_row(r.png, row, nullptr);
+        if (alpha) OverWhite(row, static_cast<int>(cols));
         const int y = static_cast<int>(PNG_PASS_START_ROW(pass) + (k << PNG_PASS_ROW_SHIFT(pass)));
         sink.PutPixels(y, static_cast<int>(PNG_PASS_START_COL(pass)), 1 << PNG_PASS_COL_SHIFT(pass), px,
                        static_cast<int>(cols));
@@ -103,7 +112,7 @@ bool Run(Reader& r, PictureBytes<std::uint8_t>& row, PixelSink& sink) {
 }  // namespace
 
 bool DecodePng(const std::uint8_t* data, std::size_t size, PixelSink& sink, bool checksums) {
-  PictureBytes<std::uint8_t> row;
+  PictureBuffer row;
   Reader r;
   if (!Open(r, data, size)) return false;
   if (!checksums) png_set_crc_action(r.png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
@@ -111,4 +120,4 @@ bool DecodePng(const std::uint8_t* data, std::size_t size, PixelSink& sink, bool
   return Run(r, row, sink);
 }
 
-}  // namespace plat::codec
+}  // namespace image::decode

@@ -8,47 +8,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
-#include <vector>
 
-#include "platform/wintypes.h"
-
-namespace plat::codec {
-
-// Memory that held picture bytes is wiped before it goes back, whichever way a decoder leaves.
-template <class T>
-struct WipingAllocator {
-  using value_type = T;
-  WipingAllocator() = default;
-  template <class U>
-  WipingAllocator(const WipingAllocator<U>&) {}  // NOLINT: rebinding, as allocators do
-  T* allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
-  void deallocate(T* p, std::size_t n) {
-    explicit_bzero(p, n * sizeof(T));
-    std::allocator<T>().deallocate(p, n);
-  }
-  friend bool operator==(const WipingAllocator&, const WipingAllocator&) { return true; }
-  friend bool operator!=(const WipingAllocator&, const WipingAllocator&) { return false; }
-};
-// A file's bytes, or a decoder's row or strip of pixels.
-template <class T>
-using PictureBytes = std::vector<T, WipingAllocator<T>>;
+namespace image::decode {
 
 enum class Format { kUnknown, kBmp, kJpeg, kPng, kGif };
 
-// JPEG, PNG or GIF by content, not by name (the bitmap reader is chosen by the caller).
+// The format by content, not by name: a bitmap by "BM" and an info header the reader knows.
 Format Sniff(const std::uint8_t* data, std::size_t size);
-
-// The whole of a regular file. The open does not block (a FIFO or a device is refused before
-// anything is read); false when the file cannot be opened or read, is not a regular file, or its
-// buffer cannot be had.
-bool ReadPictureFile(const WCHAR* path, PictureBytes<std::uint8_t>& out);
+bool LooksLikeBmp(const std::uint8_t* data, std::size_t size);
 
 // Where a picture goes. Pixels are 32-bit BGRX words (blue in the low byte; the fourth byte means
 // nothing); transparent pixels arrive white, as a screen shows them, and pixels the file does not
 // give are white.
 struct Shape {
-  int width = 0;   // the whole picture
+  int width = 0;  // the whole picture
   int height = 0;
   // The rectangle the decoder fills, inside the picture; everything else is white.
   int left = 0, top = 0, regionWidth = 0, regionHeight = 0;
@@ -102,9 +75,4 @@ struct MemorySource {
   std::size_t Left() const { return size - pos; }
 };
 
-// Inside the decoders: a row or line buffer of n elements, through the allocation seam; false
-// when it cannot be had.
-template <class T>
-bool AllocateRow(PictureBytes<T>& row, std::size_t n);
-
-}  // namespace plat::codec
+}  // namespace image::decode

@@ -1,4 +1,4 @@
-#include "platform/codepage.h"
+#include "platform/charset.h"
 
 #include <gtest/gtest.h>
 
@@ -23,11 +23,31 @@ TEST(GetACP, LocaleNamesToCodePages) {
     const char* locale;
     UINT expected;
   } cases[] = {
-      {"ru_RU.UTF-8", 1251}, {"el_GR", 1253},    {"zh_TW.Big5", 950}, {"zh_CN.GB18030", 936}, {"zh_HK", 1252},
-      {"zh", 1252},          {"ja_JP.eucJP", 932}, {"ko_KR", 949},    {"th_TH", 874},         {"tr_TR", 1254},
-      {"he_IL", 1255},       {"ar_EG", 1256},    {"lv_LV", 1257},     {"vi_VN", 1258},        {"pl_PL", 1250},
-      {"hu", 1250},          {"C", 1252},        {"POSIX", 1252},     {"C.UTF-8", 1252},      {"de_DE@euro", 1252},
-      {"en_US.ISO-8859-1", 1252}, {"", 1252},    {nullptr, 1252},     {"rus_RU", 1252},       {"ru@x", 1251},
+      {"ru_RU.UTF-8", 1251},
+      {"el_GR", 1253},
+      {"zh_TW.Big5", 950},
+      {"zh_CN.GB18030", 936},
+      {"zh_HK", 1252},
+      {"zh", 1252},
+      {"ja_JP.eucJP", 932},
+      {"ko_KR", 949},
+      {"th_TH", 874},
+      {"tr_TR", 1254},
+      {"he_IL", 1255},
+      {"ar_EG", 1256},
+      {"lv_LV", 1257},
+      {"vi_VN", 1258},
+      {"pl_PL", 1250},
+      {"hu", 1250},
+      {"C", 1252},
+      {"POSIX", 1252},
+      {"C.UTF-8", 1252},
+      {"de_DE@euro", 1252},
+      {"en_US.ISO-8859-1", 1252},
+      {"", 1252},
+      {nullptr, 1252},
+      {"rus_RU", 1252},
+      {"ru@x", 1251},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(AnsiCodePageForLocale(c.locale), c.expected) << (c.locale ? c.locale : "NULL");
@@ -71,8 +91,7 @@ TEST(GetACP, FollowsLcCtypeToAnotherLocale) {
   fs::remove_all(dir);
 }
 
-std::string ToBytes(UINT cp, DWORD flags, const std::u16string& text, const char* def = nullptr,
-                    BOOL* used = nullptr) {
+std::string ToBytes(UINT cp, DWORD flags, const std::u16string& text, const char* def = nullptr, BOOL* used = nullptr) {
   const int len = static_cast<int>(text.size());
   const int need = WideCharToMultiByte(cp, flags, text.data(), len, nullptr, 0, def, nullptr);
   if (need <= 0) return "<fail>";
@@ -100,7 +119,10 @@ TEST(WideCharToMultiByte, Conversions) {
       {1258, WC_COMPOSITECHECK, u"a\u0301", "\xe1", "1258 has a-acute"},
       {1258, WC_COMPOSITECHECK, u"\u00ea\u0301", "\xea\xec", "1258 lacks the composed letter but has the mark"},
       {1252, WC_COMPOSITECHECK, u"A\u0308\u0301", "\xc4?", "one mark composes, the next stays"},
-      {932, 0, u"\u30a2A", "\x83\x41" "A", "double-byte 932"},
+      {932, 0, u"\u30a2A",
+       "\x83\x41"
+       "A",
+       "double-byte 932"},
       {936, 0, u"\u4e2d", "\xd6\xd0", "double-byte 936"},
       {949, 0, u"\ud55c", "\xc7\xd1", "double-byte 949"},
       {950, 0, u"\u4e2d", "\xa4\xa4", "double-byte 950"},

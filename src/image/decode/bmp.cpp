@@ -1,20 +1,15 @@
 // Our own reader of Windows bitmap files: the core header, BITMAPINFOHEADER and the V4/V5
-// headers; 1, 4, 8, 16, 24 and 32 bits per pixel; BI_RGB, BI_BITFIELDS, BI_RLE8 and BI_RLE4;
-// bottom-up and top-down rows.
-#include "platform/picture_codecs.h"
-
-#include <climits>
+// headers; 1, 2, 4, 8, 16, 24 and 32 bits per pixel; BI_RGB, BI_BITFIELDS, BI_ALPHABITFIELDS,
+// BI_RLE8 and BI_RLE4; bottom-up and top-down rows.
 #include <cstdint>
-#include <cstring>
-#include <vector>
 
-namespace plat {
+#include "image/decode/decode.h"
+#include "image/picture_buffer.h"
+
+namespace image::decode {
 namespace {
 
-using codec::PixelSink;
-using codec::Shape;
-
-constexpr std::uint32_t BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3;
+constexpr std::uint32_t BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3, BI_ALPHABITFIELDS = 6;
 
 using u8 = std::uint8_t;
 
@@ -61,7 +56,7 @@ struct Layout {
   bool topDown = false;
   int bpp = 0;
   std::uint32_t compression = 0;
-  Channel channels[3];  // red, green, blue
+  Channel channels[3];              // red, green, blue
   std::uint32_t palette[256] = {};  // entries past the file's palette stay black
 };
 
@@ -70,6 +65,9 @@ void DecodeRow(const u8* src, std::uint32_t* out, const Layout& l) {
   switch (l.bpp) {
     case 1:
       for (int x = 0; x < w; ++x) out[x] = l.palette[(src[x >> 3] >> (7 - (x & 7))) & 1];
+      break;
+    case 2:
+      for (int x = 0; x < w; ++x) out[x] = l.palette[(src[x >> 2] >> (6 - 2 * (x & 3))) & 3];
       break;
     case 4:
       for (int x = 0; x < w; ++x) out[x] = l.palette[(src[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F];
@@ -102,7 +100,7 @@ void DecodeRow(const u8* src, std::uint32_t* out, const Layout& l) {
 // RLE8 and RLE4, always bottom-up: rows arrive out of order, so pixels go to the sink one run at a
 // time. Pixels the code skips (end of line, delta) stay white, like transparent ones. A run or
 // position outside the picture, or data that end before the picture does, is a failure.
-bool DecodeRle(const u8* p, std::size_t n, const Layout& l, codec::PixelSink& sink) {
+bool DecodeRle(const u8* p, std::size_t n, const Layout& l, PixelSink& sink) {
   const bool four = l.compression == BI_RLE4;
   const std::uint32_t w = static_cast<std::uint32_t>(l.width);
   const std::uint32_t h = static_cast<std::uint32_t>(l.height);
@@ -150,7 +148,11 @@ bool DecodeRle(const u8* p, std::size_t n, const Layout& l, codec::PixelSink& si
 
 }  // namespace
 
-namespace codec {
+bool LooksLikeBmp(const u8* data, std::size_t size) {
+  if (data == nullptr || size < 18 || data[0] != 'B' || data[1] != 'M') return false;
+  const std::uint32_t hdr = U32(data + 14);
+  return hdr == 12 || hdr == 40 || hdr == 52 || hdr == 56 || hdr == 108 || hdr == 124;
+}
 
 bool DecodeBmp(const u8* data, std::size_t size, PixelSink& sink) {
   if (data == nullptr || size < 14 + 12 || data[0] != 'B' || data[1] != 'M') return false;
@@ -180,10 +182,12 @@ bool DecodeBmp(const u8* data, std::size_t size, PixelSink& sink) {
     l.compression = U32(data + 30);
     sizeImage = U32(data + 34);
     clrUsed = U32(data + 46);
-    if (l.compression == BI_BITFIELDS) {
+    if (l.compression == BI_BITFIELDS || l.compression == BI_ALPHABITFIELDS) {
+      // After a 40-byte header the masks follow it; the alpha mask, if any, is not used.
       if (hdr == 40) {
-        if (size < paletteStart + 12) return false;
-        paletteStart += 12;
+        const std::size_t masksSize = l.compression == BI_BITFIELDS ? 12 : 16;
+        if (size < paletteStart + masksSize) return false;
+        paletteStart += masksSize;
       }
       for (int c = 0; c < 3; ++c) masks[c] = U32(data + 54 + 4 * c);
       haveMasks = true;
@@ -201,7 +205,8 @@ bool DecodeBmp(const u8* data, std::size_t size, PixelSink& sink) {
   const bool rle = l.compression == BI_RLE8 || l.compression == BI_RLE4;
   switch (l.compression) {
     case BI_RGB:
-      if (l.bpp != 1 && l.bpp != 4 && l.bpp != 8 && l.bpp != 16 && l.bpp != 24 && l.bpp != 32) return false;
+      if (l.bpp != 1 && l.bpp != 2 && l.bpp != 4 && l.bpp != 8 && l.bpp != 16 && l.bpp != 24 && l.bpp != 32)
+        return false;
       break;
     case BI_RLE8:
       if (l.bpp != 8 || l.topDown) return false;
@@ -210,10 +215,10 @@ bool DecodeBmp(const u8* data, std::size_t size, PixelSink& sink) {
       if (l.bpp != 4 || l.topDown) return false;
       break;
     case BI_BITFIELDS:
+    case BI_ALPHABITFIELDS:
       if (l.bpp != 16 && l.bpp != 32) return false;
       break;
-    default:
-      return false;
+    default: return false;
   }
   if (!haveMasks && l.bpp == 16) {
     masks[0] = 0x7C00;
@@ -236,7 +241,7 @@ bool DecodeBmp(const u8* data, std::size_t size, PixelSink& sink) {
     const std::size_t room = (offBits - paletteStart) / entry;
     if (count > room) {
       if (clrUsed != 0) return false;  // the palette runs into the pixels
-      count = room;  // older writers store only the entries they use
+      count = room;                    // older writers store only the entries they use
     }
     if (count == 0) return false;
     for (std::size_t k = 0; k < count; ++k) {
@@ -250,7 +255,8 @@ bool DecodeBmp(const u8* data, std::size_t size, PixelSink& sink) {
   if (rle) {
     if (sizeImage != 0 && sizeImage < available) available = sizeImage;
   } else {
-    const unsigned long long stride = (static_cast<unsigned long long>(l.width) * l.bpp + 31) / 32 * 4;
+    const unsigned long long stride =
+        (static_cast<unsigned long long>(l.width) * static_cast<unsigned long long>(l.bpp) + 31) / 32 * 4;
     if (stride > available / static_cast<unsigned long long>(l.height)) return false;  // truncated
   }
 
@@ -260,17 +266,16 @@ bool DecodeBmp(const u8* data, std::size_t size, PixelSink& sink) {
   shape.inOrder = !rle;
   if (!sink.Begin(shape)) return false;
   if (rle) return DecodeRle(pixels, available, l, sink);
-  PictureBytes<std::uint32_t> row;
-  if (!AllocateRow(row, static_cast<std::size_t>(l.width))) return false;
-  const std::size_t stride = (static_cast<std::size_t>(l.width) * l.bpp + 31) / 32 * 4;
+  PictureBuffer rowMemory;
+  std::uint32_t* row = rowMemory.ReserveZeroedArray<std::uint32_t>(static_cast<std::size_t>(l.width));
+  if (row == nullptr) return false;
+  const std::size_t stride = (static_cast<std::size_t>(l.width) * static_cast<std::size_t>(l.bpp) + 31) / 32 * 4;
   for (std::uint32_t r = 0; r < static_cast<std::uint32_t>(l.height); ++r) {
     const std::uint32_t fileRow = l.topDown ? r : static_cast<std::uint32_t>(l.height) - 1 - r;
-    DecodeRow(pixels + fileRow * stride, row.data(), l);
-    sink.PutRow(row.data());
+    DecodeRow(pixels + fileRow * stride, row, l);
+    sink.PutRow(row);
   }
   return true;
 }
 
-}  // namespace codec
-
-}  // namespace plat
+}  // namespace image::decode

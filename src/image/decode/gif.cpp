@@ -3,12 +3,11 @@
 #include <gif_lib.h>
 
 #include <algorithm>
-#include <cstring>
-#include <vector>
 
-#include "platform/picture_codecs.h"
+#include "image/decode/decode.h"
+#include "image/picture_buffer.h"
 
-namespace plat::codec {
+namespace image::decode {
 namespace {
 
 int ReadData(GifFileType* gif, GifByteType* out, int count) {
@@ -92,14 +91,16 @@ bool DecodeGif(const std::uint8_t* data, std::size_t size, PixelSink& sink) {
   std::uint32_t palette[256] = {};
   const int colours = map->ColorCount < 256 ? map->ColorCount : 256;
   for (int i = 0; i < colours; ++i)
-    palette[i] = map->Colors[i].Blue | (map->Colors[i].Green << 8) | (map->Colors[i].Red << 16) | 0xFF000000u;
+    palette[i] = std::uint32_t{map->Colors[i].Blue} | (std::uint32_t{map->Colors[i].Green} << 8) |
+                 (std::uint32_t{map->Colors[i].Red} << 16) | 0xFF000000u;
   if (r.transparent >= 0 && r.transparent < 256) palette[r.transparent] = 0xFFFFFFFFu;
 
-  PictureBytes<GifByteType> line;
-  PictureBytes<std::uint32_t> row;
-  if (!AllocateRow(line, static_cast<std::size_t>(frame.Width)) ||
-      !AllocateRow(row, static_cast<std::size_t>(std::max(shape.regionWidth, 1))))
-    return false;
+  PictureBuffer lineMemory, rowMemory;
+  GifByteType* line = lineMemory.ReserveZeroedArray<GifByteType>(static_cast<std::size_t>(frame.Width));
+  if (line == nullptr) return false;
+  std::uint32_t* row =
+      rowMemory.ReserveZeroedArray<std::uint32_t>(static_cast<std::size_t>(std::max(shape.regionWidth, 1)));
+  if (row == nullptr) return false;
   static const int kStart[4] = {0, 4, 2, 1};
   static const int kStep[4] = {8, 8, 4, 2};
   const int passes = frame.Interlace ? 4 : 1;
@@ -108,14 +109,17 @@ bool DecodeGif(const std::uint8_t* data, std::size_t size, PixelSink& sink) {
     const int step = frame.Interlace ? kStep[pass] : 1;
     // Every line is read, those off the screen too: a frame cut short fails wherever it is cut.
     for (int y = start; y < frame.Height; y += step) {
-      if (DGifGetLine(r.gif, line.data(), frame.Width) != GIF_OK) return false;
+      if (DGifGetLine(r.gif, line, frame.Width) != GIF_OK) return false;
       if (y >= shape.regionHeight || shape.regionWidth <= 0) continue;
-      for (int x = 0; x < shape.regionWidth; ++x) row[static_cast<std::size_t>(x)] = palette[line[static_cast<std::size_t>(x)]];
-      if (shape.inOrder) sink.PutRow(row.data());
-      else sink.PutPixels(y, 0, 1, row.data(), shape.regionWidth);
+      for (int x = 0; x < shape.regionWidth; ++x)
+        row[static_cast<std::size_t>(x)] = palette[line[static_cast<std::size_t>(x)]];
+      if (shape.inOrder)
+        sink.PutRow(row);
+      else
+        sink.PutPixels(y, 0, 1, row, shape.regionWidth);
     }
   }
   return true;
 }
 
-}  // namespace plat::codec
+}  // namespace image::decode

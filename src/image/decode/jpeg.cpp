@@ -1,16 +1,14 @@
 // JPEG through libjpeg-turbo: rows decoded a few at a time into a strip and handed to the sink.
-// Our header comes first: the library's headers define TRUE and FALSE as macros.
-#include "platform/picture_codecs.h"
-
 #include <csetjmp>
 #include <cstdio>
-#include <cstring>
-#include <vector>
 
 #include <jerror.h>
 #include <jpeglib.h>
 
-namespace plat::codec {
+#include "image/decode/decode.h"
+#include "image/picture_buffer.h"
+
+namespace image::decode {
 namespace {
 
 // More scans than any real progressive file has; a hostile file could otherwise demand
@@ -28,9 +26,7 @@ struct ErrorManager {
   std::jmp_buf jump;
 };
 
-[[noreturn]] void OnError(j_common_ptr cinfo) {
-  std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
-}
+[[noreturn]] void OnError(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1); }
 
 // Corrupt data are reported as warnings and decoded as grey; here they make the file fail.
 // Stray bytes before a marker are common in camera files and harmless.
@@ -108,7 +104,7 @@ void CmykRowToBgrx(std::uint8_t* row, int width) {
 
 // The decoding proper. Errors come back here by longjmp: the strip belongs to the caller, so that
 // nothing this frame owns is changed after setjmp.
-bool Run(Decoder& d, PictureBytes<std::uint8_t>& strip, PixelSink& sink) {
+bool Run(Decoder& d, PictureBuffer& stripMemory, PixelSink& sink) {
   if (setjmp(d.err.jump) != 0) return false;
   jpeg_read_header(&d.cinfo, TRUE);
   Shape shape;
@@ -122,15 +118,15 @@ bool Run(Decoder& d, PictureBytes<std::uint8_t>& strip, PixelSink& sink) {
   d.cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
   jpeg_start_decompress(&d.cinfo);
   const int width = shape.width;
-  if (d.cinfo.output_width != static_cast<JDIMENSION>(width) || d.cinfo.output_components != 4 ||
-      !AllocateRow(strip, static_cast<std::size_t>(width) * 4 * kStripRows))
-    return false;
+  if (d.cinfo.output_width != static_cast<JDIMENSION>(width) || d.cinfo.output_components != 4) return false;
+  std::uint8_t* strip = stripMemory.ReserveZeroed(static_cast<std::size_t>(width) * 4 * kStripRows);
+  if (strip == nullptr) return false;
   const std::size_t stride = static_cast<std::size_t>(width) * 4;
   while (d.cinfo.output_scanline < d.cinfo.output_height) {
     JSAMPROW rows[kStripRows];
     JDIMENSION n = d.cinfo.output_height - d.cinfo.output_scanline;
     if (n > kStripRows) n = kStripRows;
-    for (JDIMENSION r = 0; r < n; ++r) rows[r] = strip.data() + r * stride;
+    for (JDIMENSION r = 0; r < n; ++r) rows[r] = strip + r * stride;
     const JDIMENSION got = jpeg_read_scanlines(&d.cinfo, rows, n);
     if (got == 0) ERREXIT(&d.cinfo, JERR_INPUT_EOF);
     for (JDIMENSION r = 0; r < got; ++r) {
@@ -146,10 +142,10 @@ bool Run(Decoder& d, PictureBytes<std::uint8_t>& strip, PixelSink& sink) {
 
 bool DecodeJpeg(const std::uint8_t* data, std::size_t size, PixelSink& sink) {
   if (data == nullptr || size == 0) return false;
-  PictureBytes<std::uint8_t> strip;
+  PictureBuffer strip;
   Decoder d;
   Setup(d, data, size);
   return Run(d, strip, sink);
 }
 
-}  // namespace plat::codec
+}  // namespace image::decode

@@ -1,0 +1,22 @@
+# The project's version is the one include/kvrsdk.h declares (KVRSDK_VERSION_MAJOR, _MINOR and
+# _PATCH): a program compiled against the header, the library file, the pkg-config file and the
+# CMake package then always carry the same version. Runs before project(), which takes it.
+function(kvrsdk_header_version header out_var)
+  file(STRINGS ${header} lines REGEX "^#define KVRSDK_VERSION_(MAJOR|MINOR|PATCH) +[0-9]+ *$")
+  set(parts "")
+  foreach(part MAJOR MINOR PATCH)
+    set(value "")
+    foreach(line ${lines})
+      if(line MATCHES "^#define KVRSDK_VERSION_${part} +([0-9]+)")
+        set(value ${CMAKE_MATCH_1})
+      endif()
+    endforeach()
+    if(value STREQUAL "")
+      message(FATAL_ERROR "${header}: no \"#define KVRSDK_VERSION_${part} <number>\" line")
+    endif()
+    list(APPEND parts ${value})
+  endforeach()
+  list(JOIN parts "." version)
+  set(${out_var} ${version} PARENT_SCOPE)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${header})
+endfunction()

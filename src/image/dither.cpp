@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "image/kernels/kernels.h"
+
 namespace {
 
 using image::kernels::KernelSet;

@@ -5,8 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "image/kernels/kernels.h"
+#include "image/kernels/choice.h"
 #include "image/picture_buffer.h"
+
+namespace image::kernels {
+struct Wavefront;
+}  // namespace image::kernels
 
 // The rows of brighten and grey (into the diffusion's int16 values) and of the threshold, with
 // the kernels given (a resolved set, or kFast).

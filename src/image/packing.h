@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "image/kernels/kernels.h"
+#include "image/kernels/choice.h"
 
 struct KVRSDK;
 

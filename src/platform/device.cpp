@@ -123,9 +123,8 @@ void PassBytesUnchanged(termios2& t) {
 
 // A terminal opened by its path would otherwise keep the kernel's cooked defaults, which turn
 // line feeds into CR LF, echo the printer's answers back to it and hold them until a line end.
-bool MakeRaw(int fd) {
-  termios2 t{};
-  if (ioctl(fd, TCGETS2, &t) != 0) return false;
+// t: the terminal's settings as it opened.
+bool MakeRaw(int fd, termios2 t) {
   PassBytesUnchanged(t);
   t.c_cflag &= ~static_cast<tcflag_t>(CSIZE);
   t.c_cflag |= CS8 | CREAD;
@@ -172,7 +171,7 @@ HANDLE OpenDevice(const WCHAR* name) {
   d->tty = ioctl(fd, TCGETS2, &t) == 0;
   if (d->tty) {
     ioctl(fd, TIOCEXCL);
-    if (!MakeRaw(fd)) {
+    if (!MakeRaw(fd, t)) {
       t_lastError = ErrnoToError(errno);
       ioctl(fd, TIOCNXCL);
       close(fd);

@@ -6,20 +6,16 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <string>
 
 #include "platform/cruntime.h"
 
 namespace plat {
 
 RegularFile::RegularFile(const WCHAR* path) {
-  if (path == nullptr) return;
-  const std::string host = HostPath(path);
-  const int fd = open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  const int fd = OpenRegularFile(path, O_RDONLY, false);
   if (fd < 0) return;
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
-      static_cast<unsigned long long>(st.st_size) > SIZE_MAX) {
+  if (fstat(fd, &st) != 0 || st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > SIZE_MAX) {
     close(fd);
     return;
   }

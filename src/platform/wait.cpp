@@ -46,6 +46,8 @@ int WriteWait::Queued() const {
   return ioctl(fd_, TIOCOUTQ, &n) == 0 ? n : 0;
 }
 
+// Here and not in winsock.cpp: only <linux/tcp.h> has the newer tcp_info fields, and it cannot be
+// included beside the <netinet/tcp.h> that file needs.
 bool ReadTcpSendState(int fd, TcpSendState* state) {
   tcp_info info{};
   socklen_t len = sizeof info;

@@ -11,6 +11,10 @@
 
 struct KVRSDK;
 
+// Discarding input: a burst the printer is still sending goes on arriving while its start is
+// dropped, and is over once nothing more has come for this long.
+constexpr int kBurstQuietMs = 200;
+
 class PrinterLink {
  public:
   PrinterLink() = default;
@@ -22,8 +26,8 @@ class PrinterLink {
   // Sends count bytes and returns how many went out. Gives up once nothing has gone out for
   // limitMs, the one bound of a write (kvrsdk.h states the rule).
   virtual std::uint32_t Write(const unsigned char* data, std::uint32_t count, std::uint32_t limitMs) = 0;
-  // The read loop: collects up to count bytes (at most 1024) into area, looking up to tries
-  // times; returns the total, 0 after a failure.
+  // The read loop: collects up to count bytes into area, which holds count bytes, looking up to
+  // tries times; returns the total, 0 after a failure.
   virtual std::uint32_t Read(unsigned char* area, std::uint32_t count, std::uint32_t tries) = 0;
   // Drops the input already waiting and the rest of the burst it belongs to, for at most limitMs.
   virtual void DiscardInput(std::uint32_t limitMs) = 0;

@@ -1,6 +1,5 @@
 // The link over a device: the open and serial set-up, the write loop of at most 1024 bytes a
 // call, the 100 ms read loop and purging.
-#include <cstring>
 #include <memory>
 
 #include "kvrsdk.h"
@@ -14,10 +13,6 @@ using namespace plat;
 namespace {
 
 constexpr std::uint32_t kWriteChunk = 1024;
-constexpr std::uint32_t kReadArea = 1024;
-// A burst the printer is still sending goes on arriving while its start is dropped; the burst is
-// over once nothing more has come for this long.
-constexpr DWORD kBurstQuietMs = 200;
 
 class DeviceLink final : public PrinterLink {
  public:
@@ -76,17 +71,15 @@ std::uint32_t DeviceLink::Write(const unsigned char* data, std::uint32_t count, 
 // Reads every 100 ms, each try taking what has arrived, until count bytes are in or the tries
 // are used up.
 std::uint32_t DeviceLink::Read(unsigned char* area, std::uint32_t count, std::uint32_t tries) {
-  unsigned char receive[kReadArea] = {};
   std::uint32_t total = 0;
   for (;;) {
     Sleep(100);
     SdkLog("Read : dwRetry = %d", static_cast<int>(tries));
     if (tries == 0) break;
     DWORD got = 0;
-    ReadFile(h_, receive, count - total, &got, nullptr);
+    ReadFile(h_, area + total, count - total, &got, nullptr);
     if (got > count - total) got = count - total;
     SdkLog("Read : dwReadRet = %d", static_cast<int>(got));
-    std::memcpy(area + total, receive, got);
     total += got;
     if (total < count) --tries;
     if (total >= count) {

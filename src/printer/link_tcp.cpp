@@ -1,5 +1,4 @@
 // The link over TCP: connect, the send loop, the 300 ms read loop and the dropping of stale input.
-#include <cstring>
 #include <memory>
 
 #include "kvrsdk.h"
@@ -13,12 +12,10 @@ using namespace plat;
 
 namespace {
 
-constexpr std::uint32_t kReadArea = 1024;
+// Stale input is dropped this much at a time.
+constexpr std::uint32_t kDiscardChunk = 1024;
 // A full socket is looked at this often: what the printer has taken, and whether room came back.
 constexpr int kLookMs = 250;
-// A burst the printer is still sending goes on arriving while its start is dropped; the burst is
-// over once nothing more has come for this long.
-constexpr int kBurstQuietMs = 200;
 
 class TcpLink final : public PrinterLink {
  public:
@@ -86,7 +83,6 @@ std::uint32_t TcpLink::Write(const unsigned char* data, std::uint32_t count, std
 // Polls every 300 ms; the first three empty polls of the read are free, after them an empty poll
 // or a closed connection ends it.
 std::uint32_t TcpLink::Read(unsigned char* area, std::uint32_t count, std::uint32_t tries) {
-  unsigned char receive[kReadArea] = {};
   std::uint32_t total = 0;
   int allowance = 3;
   for (;;) {
@@ -99,7 +95,7 @@ std::uint32_t TcpLink::Read(unsigned char* area, std::uint32_t count, std::uint3
     }
     int received = 0;
     if (polled > 0) {
-      received = WsRecv(s_, reinterpret_cast<char*>(receive), static_cast<int>(count - total), 0);
+      received = WsRecv(s_, reinterpret_cast<char*>(area + total), static_cast<int>(count - total), 0);
       SdkLog("Read : Ethernet Read receive = %d", received);
       if (received == SOCKET_ERROR) {
         SdkLog("Read : recv fail. error code = %d", WsGetLastError());
@@ -114,10 +110,8 @@ std::uint32_t TcpLink::Read(unsigned char* area, std::uint32_t count, std::uint3
     }
     SdkLog("### dwRd : %d, dwReadRet : %d", static_cast<int>(total), received);
     if (received > 0) {
-      const std::uint32_t n =
-          static_cast<std::uint32_t>(received) > count - total ? count - total : static_cast<std::uint32_t>(received);
-      std::memcpy(area + total, receive, n);
-      total += n;
+      const std::uint32_t n = static_cast<std::uint32_t>(received);
+      total += n > count - total ? count - total : n;
     }
     if (total < count) --tries;
     if (total >= count || received == 0) {
@@ -141,7 +135,7 @@ void TcpLink::DiscardInput(std::uint32_t limitMs) {
   std::uint32_t waiting = Waiting();
   if (waiting == 0) return;
   const DWORD start = GetTickCount();
-  unsigned char scratch[kReadArea];
+  unsigned char scratch[kDiscardChunk];
   for (;;) {
     while (waiting > 0) {
       const int want = waiting < sizeof scratch ? static_cast<int>(waiting) : static_cast<int>(sizeof scratch);

@@ -95,16 +95,18 @@ void SecureDelete(void** p, int n) {
 }
 
 void SecureDeleteStringA(char** p) {
-  if (*p == nullptr) return;
-  SecureZero(*p, std::strlen(*p));
-  delete[] * p;
+  char* s = *p;
+  if (s == nullptr) return;
+  SecureZero(s, std::strlen(s));
+  delete[] s;
   *p = nullptr;
 }
 
 void SecureDeleteStringW(WCHAR** p) {
-  if (*p == nullptr) return;
-  SecureZero(*p, TextLength(*p) * sizeof(WCHAR));
-  delete[] * p;
+  WCHAR* s = *p;
+  if (s == nullptr) return;
+  SecureZero(s, TextLength(s) * sizeof(WCHAR));
+  delete[] s;
   *p = nullptr;
 }
 

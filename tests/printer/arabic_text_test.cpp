@@ -33,9 +33,7 @@ TEST_F(ArabicText, CharacterSetChoosesTheConverter) {
       {20, u"AB", "AB", "another table: no shaping"},
   };
   for (const auto& c : cases) {
-    ASSERT_EQ(SetCharacterSet(0, c.codeTable), 0) << c.note;
-    Got(24);  // the character-set command, a 24-byte block
-    fake_.ClearReceived();
+    UseCodeTable(c.codeTable);
     ASSERT_EQ(PrintDeviceFont(10, 20, 3, 1, 1, 0, 0, c.text), 0) << c.note;
     const std::string expected = head + c.converted + "'\r" + "P1,1\r";
     const std::string got = PrintAndCollect(expected.size() - 5);

@@ -23,11 +23,12 @@ const struct {
   Call call;
   std::string fixed;
   const char* name;
+  bool symbol = true;  // barcode or 2D-symbol data, not label text
 } kBuilders[] = {
     {[](const char16_t* t) { return PrintDeviceFont(10, 20, 3, 1, 1, 0, 0, t); }, "T10,20,3,1,1,0,0,N,N,",
-     "device font"},
+     "device font", false},
     {[](const char16_t* t) { return PrintVectorFont(10, 20, 1, 2, 3, 4, 0, 0, 0, 0, 0, 0, t); },
-     "V10,20,K,2,3,4,N,N,N,0,L,0,", "vector font"},
+     "V10,20,K,2,3,4,N,N,N,0,L,0,", "vector font", false},
     {[](const char16_t* t) { return Print1DBarcode(10, 20, 0, 2, 3, 4, 0, 0, t); }, "B110,20,0,2,3,4,0,0,",
      "linear barcode"},
     {[](const char16_t* t) { return PrintMaxiCode(10, 20, 2, t); }, "B210,20,M,2,", "MaxiCode"},
@@ -45,14 +46,7 @@ const struct {
      "GS1 DataBar"},
 };
 
-class CommandText : public testing_support::ConnectedPrinterTest {
- protected:
-  void UseTable(std::int32_t codeTable) {
-    ASSERT_EQ(SetCharacterSet(0, codeTable), 0);
-    Got(24);
-    fake_.ClearReceived();
-  }
-};
+class CommandText : public testing_support::ConnectedPrinterTest {};
 
 TEST_F(CommandText, TextThatWouldEndTheCommandIsRefused) {
   const struct {
@@ -70,7 +64,7 @@ TEST_F(CommandText, TextThatWouldEndTheCommandIsRefused) {
       {24, u"\u0627'", "an apostrophe under the Farsi table"},
   };
   for (const auto& r : refused) {
-    UseTable(r.codeTable);
+    UseCodeTable(r.codeTable);
     for (const auto& b : kBuilders) {
       const std::string note = std::string(b.name) + ": " + r.note;
       ASSERT_EQ(PrintCircle(5, 5, 1, 1), 0) << note;
@@ -132,9 +126,9 @@ TEST_F(CommandText, SymbolDataUnderTheArabicAndFarsiTablesKeepsItsCharacters) {
       {20, u"12345", "12345", "another table: the ANSI page as before"},
   };
   for (const auto& r : rows) {
-    UseTable(r.codeTable);
-    for (std::size_t i = 2; i < sizeof kBuilders / sizeof kBuilders[0]; ++i) {
-      const auto& b = kBuilders[i];
+    UseCodeTable(r.codeTable);
+    for (const auto& b : kBuilders) {
+      if (!b.symbol) continue;
       const std::string note = std::string(b.name) + ": " + r.note;
       ASSERT_EQ(b.call(r.data), 0) << note;
       const std::string expected = b.fixed + "'" + r.bytes + "'\r";
@@ -142,7 +136,7 @@ TEST_F(CommandText, SymbolDataUnderTheArabicAndFarsiTablesKeepsItsCharacters) {
       EXPECT_EQ(got, expected + "P1,1\r") << note << "\n got      " << Hex(got) << "\n expected " << Hex(expected);
     }
   }
-  UseTable(19);
+  UseCodeTable(19);
   ASSERT_EQ(PrintDeviceFont(10, 20, 3, 1, 1, 0, 0, u"\u0628\u0627"), 0);
   const std::string text = std::string("T10,20,3,1,1,0,0,N,N,'") + "\xA8\xC8 \n'\r";
   EXPECT_EQ(PrintAndCollect(text.size()), text + "P1,1\r") << "text is still shaped";

@@ -64,9 +64,7 @@ TEST_F(NamedConstants, CodeTablesSelectTheConverters) {
       {KVR_CODE_TABLE_FARSI, "\x91\x93\n", "Farsi: shaped, visual order, line feed"},
   };
   for (const auto& r : rows) {
-    ASSERT_EQ(SetCharacterSet(0, r.table), 0) << r.note;
-    Got(24);
-    fake_.ClearReceived();
+    UseCodeTable(r.table);
     ASSERT_EQ(PrintDeviceFont(1, 2, 3, 1, 1, 0, 0, u"\u0628\u0627"), 0) << r.note;
     const std::string expected = "T1,2,3,1,1,0,0,N,N,'" + r.text + "'\r";
     const std::string got = PrintAndCollect(expected.size());

@@ -146,12 +146,15 @@ bool DecodeRle(const u8* p, std::size_t n, const Layout& l, PixelSink& sink) {
   return y >= h;
 }
 
+// The sizes of BITMAPINFOHEADER and of the headers that extend it (V2, V3, V4, V5).
+bool IsInfoHeader(std::uint32_t size) { return size == 40 || size == 52 || size == 56 || size == 108 || size == 124; }
+
 }  // namespace
 
 bool LooksLikeBmp(const u8* data, std::size_t size) {
   if (data == nullptr || size < 18 || data[0] != 'B' || data[1] != 'M') return false;
   const std::uint32_t hdr = U32(data + 14);
-  return hdr == 12 || hdr == 40 || hdr == 52 || hdr == 56 || hdr == 108 || hdr == 124;
+  return hdr == 12 || IsInfoHeader(hdr);
 }
 
 bool DecodeBmp(const u8* data, std::size_t size, PixelSink& sink) {
@@ -173,7 +176,7 @@ bool DecodeBmp(const u8* data, std::size_t size, PixelSink& sink) {
     l.bpp = U16(data + 24);
     l.compression = BI_RGB;
     entry = 3;
-  } else if (hdr == 40 || hdr == 52 || hdr == 56 || hdr == 108 || hdr == 124) {
+  } else if (IsInfoHeader(hdr)) {
     if (size < paletteStart) return false;
     width = static_cast<std::int32_t>(U32(data + 18));
     height = static_cast<std::int32_t>(U32(data + 22));
